@@ -1,0 +1,12 @@
+// Writing the encoded bytes without ever destroying an existing file on
+// failure. A regular target (after following symbolic links), or one that
+// does not exist yet, is written to a temporary file beside it and renamed
+// over it only once the write and the close succeeded; an existing file's
+// permission bits are kept. Devices and pipes are written directly.
+#pragma once
+
+#include <cstddef>
+
+// True when all `size` bytes are stored under `name`. On failure *error
+// holds the errno value of the step that failed.
+bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, int* error);

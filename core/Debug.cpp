@@ -1,0 +1,86 @@
+#include "core/Debug.h"
+
+#include "winapi/Win32.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kViewer = "TQDebugWin";
+
+char gFormatBuffer[4096];
+
+HWND FindViewer(const char* target) {
+    HWND window = FindWindowA(target, nullptr);
+    if (window == nullptr) {
+        window = FindWindowA(nullptr, target);
+    }
+    return window;
+}
+
+} // namespace
+
+tqDebugHookFn tqDebugHook = nullptr;
+
+std::int32_t tqDebugRecord::Code() const {
+    const std::uint32_t bits = static_cast<std::uint32_t>(code[0]) |
+                               static_cast<std::uint32_t>(code[1]) << 8 |
+                               static_cast<std::uint32_t>(code[2]) << 16 |
+                               static_cast<std::uint32_t>(code[3]) << 24;
+    return static_cast<std::int32_t>(bits);
+}
+
+const char* tqFormat(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(gFormatBuffer, sizeof gFormatBuffer, fmt, args);
+    va_end(args);
+    if (n < 0) {
+        gFormatBuffer[0] = '\0';
+    }
+    return gFormatBuffer;
+}
+
+void tqDebugPrint(int code, const char* fmt, ...) {
+    if (fmt == nullptr || *fmt == '\0') {
+        return;
+    }
+    if (FindViewer(kViewer) == nullptr && tqDebugHook == nullptr) {
+        return;
+    }
+
+    tqDebugRecord record;
+    const auto bits = static_cast<std::uint32_t>(code);
+    for (int i = 0; i < 4; ++i) {
+        record.code[i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(record.text, tqDebugRecord::kTextMax + 1, fmt, args);
+    va_end(args);
+    if (n < 0) {
+        record.text[0] = '\0';
+    }
+    const std::size_t length = std::strlen(record.text);
+
+    tqSendCopyData(kViewer, 0, &record, static_cast<unsigned long>(length + 5));
+    if (tqDebugHook != nullptr) {
+        tqDebugHook(&record);
+    }
+}
+
+void tqSendCopyData(const char* target, unsigned long tag, const void* block, unsigned long size) {
+    HWND viewer = FindViewer(target);
+    if (viewer == nullptr) {
+        return;
+    }
+    COPYDATASTRUCT data;
+    data.dwData = static_cast<ULONG_PTR>(tag);
+    data.cbData = static_cast<DWORD>(size);
+    data.lpData = const_cast<void*>(block);
+    // The sender's window handle travels as wParam; the encoder never opens
+    // a window, so it is null until the application window exists.
+    SendMessageA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}

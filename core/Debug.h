@@ -1,0 +1,35 @@
+// Message formatting and the debug-output channel.
+// tqFormat writes into ONE shared 4096-byte buffer: its text is valid until
+// the next call, and only one thread may use it. tqDebugPrint sends a coded
+// notice to the external viewer window "TQDebugWin" and to tqDebugHook; with
+// neither present it returns without formatting anything.
+#pragma once
+
+#include <cstdint>
+
+// The block carried by WM_COPYDATA: a little-endian 32-bit code, then the
+// text (at most kTextMax characters) and its zero byte. Built in a 4096-byte
+// area; the bytes sent are the code, the text and the terminator.
+struct tqDebugRecord {
+    static constexpr int kTextMax = 4090;
+
+    unsigned char code[4]; // little-endian, whatever the host's byte order
+    char text[4092];
+
+    std::int32_t Code() const;
+};
+static_assert(sizeof(tqDebugRecord) == 4096, "the viewer record is a 4096-byte area");
+
+using tqDebugHookFn = void (*)(const tqDebugRecord* record);
+
+// Called with every notice when set; null at start-up.
+extern tqDebugHookFn tqDebugHook;
+
+const char* tqFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+void tqDebugPrint(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Sends `block` as WM_COPYDATA to the window whose class, or failing that
+// whose title, is `target`; returns once the receiver has handled it.
+// Nothing is sent when no such window exists.
+void tqSendCopyData(const char* target, unsigned long tag, const void* block, unsigned long size);

@@ -1,0 +1,185 @@
+#include "engine/File.h"
+
+#include "core/Debug.h"
+#include "engine/IFace.h"
+#include "winapi/Win32.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <system_error>
+
+tqFileOpenFn tqFileOpenHook = nullptr;
+tqFileOpenFn tqFileOpenFallback = nullptr;
+
+namespace {
+
+constexpr std::uintmax_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
+
+// Positions are moved as integers: Seek may aim anywhere, and forming an
+// out-of-range pointer by arithmetic would be undefined.
+char* Offset(char* p, std::intptr_t delta) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) +
+                                   static_cast<std::uintptr_t>(delta));
+}
+
+std::intptr_t Distance(const char* from, const char* to) {
+    return static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(to) -
+                                      reinterpret_cast<std::uintptr_t>(from));
+}
+
+} // namespace
+
+bool tqFileIsLoadable(const char* filePath) {
+    std::error_code ec;
+    const std::filesystem::path p(filePath);
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        return false;
+    }
+    const std::uintmax_t bytes = std::filesystem::file_size(p, ec);
+    return !ec && bytes <= kMaxFileSize;
+}
+
+tqFile::~tqFile() { Close(); }
+
+bool tqFile::Open(const char* filePath) {
+    if (filePath == nullptr || !tqFileIsLoadable(filePath)) {
+        return false;
+    }
+    std::FILE* stream = std::fopen(filePath, "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    // Everything is loaded into fresh storage first, so that a failure
+    // anywhere leaves the object as it was.
+    long end = -1;
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        end = std::ftell(stream);
+    }
+    if (end < 0 || static_cast<unsigned long>(end) > kMaxFileSize ||
+        std::fseek(stream, 0, SEEK_SET) != 0) {
+        std::fclose(stream);
+        return false;
+    }
+    const auto bytes = static_cast<std::size_t>(end);
+    auto* fresh = static_cast<char*>(::operator new(bytes + 1));
+    const std::size_t got = bytes == 0 ? 0 : std::fread(fresh, 1, bytes, stream);
+    std::fclose(stream);
+    // A file that shrank under us would leave bytes we never read.
+    if (got != bytes) {
+        ::operator delete(fresh);
+        return false;
+    }
+    fresh[bytes] = '\0';
+
+    Close();
+    size = static_cast<std::int32_t>(bytes);
+    data = fresh;
+    begin = fresh;
+    cur = fresh;
+    name.Set(filePath);
+    return true;
+}
+
+void tqFile::Close() {
+    if (data != nullptr) {
+        ::operator delete(data);
+        data = nullptr;
+        begin = nullptr;
+        cur = nullptr;
+    }
+    size = 0;
+    name.Set(nullptr);
+}
+
+int tqFile::GetSize() { return size; }
+
+int tqFile::Seek(int offset, int origin) {
+    switch (origin) {
+    case 0: cur = Offset(cur, offset); break;
+    case 1: cur = Offset(begin, offset); break;
+    case 2: cur = Offset(begin, static_cast<std::intptr_t>(size) - offset); break;
+    default: break;
+    }
+    return 0;
+}
+
+std::uint32_t tqFile::TakeLE(int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(cur[i])) << (8 * i);
+    }
+    cur += bytes;
+    return v;
+}
+
+char tqFile::GetChar() { return static_cast<char>(TakeLE(1)); }
+
+unsigned char tqFile::GetUChar() { return static_cast<unsigned char>(TakeLE(1)); }
+
+short tqFile::GetShort() { return static_cast<short>(TakeLE(2)); }
+
+unsigned short tqFile::GetUShort() { return static_cast<unsigned short>(TakeLE(2)); }
+
+int tqFile::GetInt() { return static_cast<int>(TakeLE(4)); }
+
+unsigned tqFile::GetUInt() { return TakeLE(4); }
+
+long tqFile::GetLong() { return static_cast<long>(GetInt()); }
+
+float tqFile::GetFloat() { return std::bit_cast<float>(TakeLE(4)); }
+
+double tqFile::GetDouble() {
+    const std::uint64_t low = TakeLE(4);
+    const std::uint64_t high = TakeLE(4);
+    return std::bit_cast<double>(low | high << 32);
+}
+
+int tqFile::Read(void* dst, int n) {
+    const std::intptr_t left = Distance(cur, Offset(begin, size));
+    std::intptr_t count = n;
+    if (count > left) {
+        count = left;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    std::memcpy(dst, cur, static_cast<std::size_t>(count));
+    cur += count;
+    return static_cast<int>(count);
+}
+
+int tqFile::Tell() { return static_cast<int>(Distance(begin, cur)); }
+
+tqFile* tqFileOpen(const char* name) { return tqFileOpenEx(name, 0); }
+
+tqFile* tqFileOpenEx(const char* name, int flags) {
+    if (name == nullptr || tqFileOpenHook == nullptr) {
+        return nullptr;
+    }
+    return tqFileOpenHook(name, flags);
+}
+
+tqFile* tqDefaultFileOpen(const char* name, int flags) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* file = new tqFile();
+    EnterCriticalSection(&g_tqIFace.fileLock);
+    g_tqIFace.path.ResolveInto(name, file->path);
+    LeaveCriticalSection(&g_tqIFace.fileLock);
+
+    // Loaded outside the lock, from the file's own copy of the path.
+    if (file->path[0] != '\0' && file->Open(file->path)) {
+        return file;
+    }
+    delete file;
+    if (tqFileOpenFallback != nullptr) {
+        return tqFileOpenFallback(name, flags);
+    }
+    tqDebugPrint(255, "File not Found:%s", name);
+    return nullptr;
+}

@@ -1,0 +1,15 @@
+// The construction order of the framework's global objects. Each global is
+// defined in its own subsystem with TQ_STARTUP(step): lower steps are built
+// first, and exit tears them down in reverse, the interface singleton last.
+// Steps not listed yet belong to subsystems still to come.
+#pragma once
+
+namespace tq::startup {
+enum Step : int {
+    kIFace = 1,   // file lock, search paths, default opener
+    kHuffman = 11 // the encoder's code table
+};
+} // namespace tq::startup
+
+// init_priority runs lower numbers first; 101-1000 stay free for the runtime.
+#define TQ_STARTUP(step) __attribute__((init_priority(1000 + (step))))

@@ -1,0 +1,16 @@
+// The one header through which framework code reaches the Win32 API.
+// On Windows it is <windows.h>; elsewhere it is our stand-in for the subset
+// the framework calls, with the public names, types and constant values.
+// Include this, never <windows.h> or a stand-in header directly.
+#pragma once
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include "winapi/WinTypes.h"
+#include "winapi/WinKernel.h"
+#include "winapi/WinUser.h"
+#endif

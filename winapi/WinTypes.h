@@ -1,0 +1,33 @@
+// Stand-in Win32 base types for hosts without <windows.h>. Widths follow the
+// Win32 ABI: DWORD and LONG are 32 bits, the *_PTR types and handles are
+// pointer-sized. Reached only through winapi/Win32.h.
+#pragma once
+
+#include <cstdint>
+
+using BOOL = int;
+using BYTE = unsigned char;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using UINT_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+using LPCSTR = const char*;
+using LPSTR = char*;
+using PVOID = void*;
+using LPVOID = void*;
+using HANDLE = void*;
+
+struct HWND__;
+using HWND = HWND__*;
+
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
+
+#define WINAPI
