@@ -73,8 +73,11 @@ std::FILE* CreateTemp(const fs::path& target, fs::path* temp, int* error) {
         const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
+        std::string hidden(1, '.');
+        hidden += target.filename().string();
+        hidden += suffix;
         fs::path candidate = target;
-        candidate.replace_filename("." + target.filename().string() + suffix);
+        candidate.replace_filename(hidden);
         errno = 0;
         std::FILE* stream = std::fopen(candidate.string().c_str(), "wbx");
         if (stream != nullptr) {

@@ -6,11 +6,14 @@
 
 namespace tq::detail {
 
-void* ListAllocate(std::int32_t count, std::size_t elementSize) {
+std::size_t ListByteSize(std::int32_t count, std::size_t elementSize) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * elementSize;
     const bool fits = count >= 0 && bytes <= std::numeric_limits<std::uint32_t>::max();
-    return ::operator new(fits ? static_cast<std::size_t>(bytes)
-                               : std::numeric_limits<std::size_t>::max());
+    return fits ? static_cast<std::size_t>(bytes) : std::numeric_limits<std::size_t>::max();
+}
+
+void* ListAllocate(std::int32_t count, std::size_t elementSize) {
+    return ::operator new(ListByteSize(count, elementSize));
 }
 
 void ListRelease(void* storage) noexcept { ::operator delete(storage); }

@@ -17,8 +17,9 @@ namespace tq {
 
 namespace detail {
 // Storage shared by every instantiation. The byte size is count * size in
-// unsigned 32-bit arithmetic; a size that does not fit becomes a request the
-// allocator refuses (std::bad_alloc), the same on 32- and 64-bit builds.
+// unsigned 32-bit arithmetic; a size that does not fit becomes the largest
+// request, which the allocator refuses, the same on 32- and 64-bit builds.
+std::size_t ListByteSize(std::int32_t count, std::size_t elementSize);
 void* ListAllocate(std::int32_t count, std::size_t elementSize);
 void ListRelease(void* storage) noexcept;
 void ListFreeRaw(void* buffer) noexcept;

@@ -1,0 +1,110 @@
+#include "app/OutputFile.h"
+
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OutputFileTest : public ::testing::Test {
+protected:
+    bool Write(const std::string& path, const std::string& bytes) {
+        error_ = -1;
+        return tqWriteOutputFile(path.c_str(), bytes.data(), bytes.size(), &error_);
+    }
+
+    // Only the target may be left in the directory: no temporary files.
+    void ExpectOnlyEntries(std::size_t n) {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            (void)entry;
+            ++count;
+        }
+        EXPECT_EQ(count, n);
+    }
+
+    tqtest::ScratchDir dir_;
+    int error_ = 0;
+};
+
+} // namespace
+
+TEST_F(OutputFileTest, CreatesANewFile) {
+    const std::string out = dir_.File("new.huf");
+    ASSERT_TRUE(Write(out, std::string("\x58\x00", 2)));
+    EXPECT_EQ(tqtest::ReadBytes(out), std::string("\x58\x00", 2));
+    ExpectOnlyEntries(1);
+}
+
+TEST_F(OutputFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
+    const std::string out = dir_.File("old.huf");
+    tqtest::WriteBytes(out, "a much longer old content");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(Write(out, "new"));
+    EXPECT_EQ(tqtest::ReadBytes(out), "new");
+    EXPECT_EQ(fs::status(out).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ExpectOnlyEntries(1);
+}
+
+TEST_F(OutputFileTest, WritesThroughASymbolicLink) {
+    const std::string real = dir_.File("real.huf");
+    const std::string link = dir_.File("link.huf");
+    tqtest::WriteBytes(real, "old");
+    std::error_code ec;
+    fs::create_symlink("real.huf", link, ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    ASSERT_TRUE(Write(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link itself stays";
+    EXPECT_EQ(tqtest::ReadBytes(real), "new");
+    ExpectOnlyEntries(2);
+}
+
+TEST_F(OutputFileTest, MissingDirectoryFailsAndCreatesNothing) {
+    EXPECT_FALSE(Write(dir_.File("no/such/dir.huf"), "x"));
+    EXPECT_EQ(error_, ENOENT);
+    ExpectOnlyEntries(0);
+}
+
+TEST_F(OutputFileTest, DirectoryTargetFails) {
+    fs::create_directory(dir_.File("d"));
+    EXPECT_FALSE(Write(dir_.File("d"), "x"));
+    EXPECT_EQ(error_, EISDIR);
+    EXPECT_TRUE(fs::is_directory(dir_.File("d")));
+}
+
+TEST_F(OutputFileTest, ReadOnlyFileIsNotReplaced) {
+    if (tqtest::RunningAsRoot()) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    const std::string out = dir_.File("ro.huf");
+    tqtest::WriteBytes(out, "keep me");
+    fs::permissions(out, fs::perms::owner_read);
+    EXPECT_FALSE(Write(out, "new"));
+    EXPECT_EQ(tqtest::ReadBytes(out), "keep me");
+    ExpectOnlyEntries(1);
+}
+
+TEST_F(OutputFileTest, EmptyOutputIsAnEmptyFile) {
+    const std::string out = dir_.File("empty.huf");
+    ASSERT_TRUE(Write(out, ""));
+    EXPECT_EQ(tqtest::ReadBytes(out), "");
+}
+
+TEST(StandInOutputFileTest, DevicesAreWrittenDirectly) {
+    int error = 0;
+    EXPECT_TRUE(tqWriteOutputFile("/dev/null", "abc", 3, &error));
+    EXPECT_TRUE(fs::is_character_file("/dev/null")) << "never replaced by a regular file";
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(tqWriteOutputFile("/dev/full", "abc", 3, &error));
+        EXPECT_EQ(error, ENOSPC);
+    }
+}

@@ -1,0 +1,88 @@
+#include "core/Debug.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Notice {
+    std::vector<unsigned char> codeBytes;
+    std::int32_t code;
+    std::string text;
+};
+
+std::vector<Notice> gNotices;
+
+void Capture(const tqDebugRecord* record) {
+    gNotices.push_back({std::vector<unsigned char>(record->code, record->code + 4), record->Code(),
+                        record->text});
+}
+
+// Installs the capturing hook for one test and removes it afterwards.
+class DebugHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNotices.clear();
+        tqDebugHook = Capture;
+    }
+    void TearDown() override { tqDebugHook = nullptr; }
+};
+
+} // namespace
+
+TEST(FormatTest, FormatsIntoTheSharedBuffer) {
+    const char* first = tqFormat("%3.3f %d", 1.5, 7);
+    EXPECT_STREQ(first, "1.500 7");
+    const char* second = tqFormat("%s", "next");
+    EXPECT_EQ(first, second) << "one buffer for every call";
+    EXPECT_STREQ(first, "next");
+}
+
+TEST(FormatTest, LongTextIsCutAt4095Characters) {
+    const std::string big(5000, 'x');
+    const char* text = tqFormat("%s", big.c_str());
+    EXPECT_EQ(std::strlen(text), 4095u);
+}
+
+TEST_F(DebugHookTest, NoticeCarriesLittleEndianCodeAndText) {
+    tqDebugPrint(255, "File not Found:%s", "abc.txt");
+    ASSERT_EQ(gNotices.size(), 1u);
+    EXPECT_EQ(gNotices[0].codeBytes, (std::vector<unsigned char>{0xFF, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(gNotices[0].code, 255);
+    EXPECT_EQ(gNotices[0].text, "File not Found:abc.txt");
+
+    tqDebugPrint(39735, "Write Mesh Data (%d)", 12);
+    ASSERT_EQ(gNotices.size(), 2u);
+    EXPECT_EQ(gNotices[1].codeBytes, (std::vector<unsigned char>{0x37, 0x9B, 0x00, 0x00}));
+    EXPECT_EQ(gNotices[1].text, "Write Mesh Data (12)");
+
+    tqDebugPrint(-2, "%s", "negative");
+    EXPECT_EQ(gNotices[2].codeBytes, (std::vector<unsigned char>{0xFE, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(DebugHookTest, LongNoticeIsCutTo4090Characters) {
+    const std::string big(5000, 'y');
+    tqDebugPrint(255, "%s", big.c_str());
+    ASSERT_EQ(gNotices.size(), 1u);
+    EXPECT_EQ(gNotices[0].text, std::string(4090, 'y'));
+}
+
+TEST_F(DebugHookTest, NullOrEmptyFormatSendsNothing) {
+    // Through a pointer: the compiler would reject these formats outright.
+    void (*print)(int, const char*, ...) = tqDebugPrint;
+    print(255, nullptr);
+    print(255, "");
+    EXPECT_TRUE(gNotices.empty());
+    tqDebugPrint(255, "%s", ""); // an empty text from a real format is still a notice
+    ASSERT_EQ(gNotices.size(), 1u);
+    EXPECT_EQ(gNotices[0].text, "");
+}
+
+TEST(DebugTest, WithoutHookOrViewerNothingHappens) {
+    ASSERT_EQ(tqDebugHook, nullptr);
+    tqDebugPrint(255, "File not Found:%s", "abc.txt"); // must simply return
+    SUCCEED();
+}

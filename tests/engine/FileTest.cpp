@@ -1,0 +1,209 @@
+#include "engine/File.h"
+
+#include "core/Debug.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> gNotices;
+std::vector<std::int32_t> gCodes;
+
+void Capture(const tqDebugRecord* record) {
+    gCodes.push_back(record->Code());
+    gNotices.emplace_back(record->text);
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNotices.clear();
+        gCodes.clear();
+        tqDebugHook = Capture;
+    }
+    void TearDown() override {
+        tqDebugHook = nullptr;
+        tqFileOpenFallback = nullptr;
+    }
+
+    std::string Make(const std::string& name, std::string_view bytes) {
+        const std::string path = dir_.File(name);
+        tqtest::WriteBytes(path, bytes);
+        return path;
+    }
+
+    tqtest::ScratchDir dir_;
+};
+
+tqFile* FallbackFile(const char*, int flags) {
+    return tqtest::NewMemoryFile(flags == 7 ? "fallback seven" : "fallback");
+}
+
+} // namespace
+
+TEST_F(FileTest, NewFileHoldsNothing) {
+    tqFile f;
+    EXPECT_EQ(f.GetSize(), 0);
+    EXPECT_EQ(f.data, nullptr);
+    EXPECT_EQ(f.begin, nullptr);
+    EXPECT_EQ(f.name.str, nullptr);
+    EXPECT_EQ(f.path[0], '\0');
+}
+
+TEST_F(FileTest, ZeroByteFileOpensAsOneTerminator) {
+    tqFile f;
+    const std::string path = Make("empty.bin", "");
+    ASSERT_TRUE(f.Open(path.c_str()));
+    EXPECT_EQ(f.GetSize(), 0);
+    ASSERT_NE(f.begin, nullptr);
+    EXPECT_EQ(f.begin[0], '\0');
+    EXPECT_STREQ(f.name.str, path.c_str());
+}
+
+TEST_F(FileTest, ContentsWithZeroBytesLoadWholeAndTerminated) {
+    tqFile f;
+    const std::string bytes = "a\0b\0\xff"s;
+    ASSERT_TRUE(f.Open(Make("zeros.bin", bytes).c_str()));
+    EXPECT_EQ(f.GetSize(), 5);
+    EXPECT_EQ(std::string(f.begin, 5), bytes);
+    EXPECT_EQ(f.data[5], '\0');
+    EXPECT_EQ(f.begin, f.data);
+    EXPECT_EQ(f.cur, f.data);
+}
+
+TEST_F(FileTest, SeekOriginsAndTell) {
+    tqFile f;
+    ASSERT_TRUE(f.Open(Make("ten.bin", "0123456789").c_str()));
+    const struct {
+        int offset, origin, tell;
+        const char* why;
+    } steps[] = {
+        {4, 2, 6, "origin 2 counts back from the end"},
+        {3, 1, 3, "origin 1 is from the start"},
+        {2, 0, 5, "origin 0 is relative to the current position"},
+        {-5, 0, 0, "and may go back"},
+        {4, 9, 0, "an unknown origin changes nothing"},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(f.Seek(s.offset, s.origin), 0);
+        EXPECT_EQ(f.Tell(), s.tell) << s.why;
+    }
+}
+
+TEST_F(FileTest, ReadStopsAtTheEnd) {
+    tqFile f;
+    ASSERT_TRUE(f.Open(Make("ten.bin", "0123456789").c_str()));
+    char buffer[100] = {};
+    EXPECT_EQ(f.Read(buffer, 100), 10);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    EXPECT_EQ(f.Read(buffer, 100), 0);
+    EXPECT_EQ(f.Tell(), 10);
+
+    f.Seek(50, 1); // beyond the end: nothing to copy, never a negative count
+    EXPECT_EQ(f.Read(buffer, 4), 0);
+    f.Seek(7, 1);
+    EXPECT_EQ(f.Read(buffer, -3), 0);
+    EXPECT_EQ(f.Read(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "78");
+}
+
+TEST_F(FileTest, TypedReadsAreLittleEndian) {
+    tqFile f;
+    // 1.5f is 0x3FC00000; -2.0 is 0xC000000000000000.
+    const std::string bytes = "\xff\x80\x01\x02\x03\x04\x05\x06\x07\x08\xfe\xff\xff\xff"
+                              "\x00\x00\xc0\x3f\x00\x00\x00\x00\x00\x00\x00\xc0"s;
+    ASSERT_TRUE(f.Open(Make("typed.bin", bytes).c_str()));
+    EXPECT_EQ(f.GetChar(), static_cast<char>(0xFF));
+    EXPECT_EQ(f.GetUChar(), 0x80);
+    EXPECT_EQ(f.GetShort(), 0x0201);
+    EXPECT_EQ(f.GetUShort(), 0x0403);
+    EXPECT_EQ(f.GetInt(), 0x08070605);
+    EXPECT_EQ(f.GetLong(), -2L);
+    EXPECT_EQ(f.GetFloat(), 1.5f);
+    EXPECT_EQ(f.GetDouble(), -2.0);
+    EXPECT_EQ(f.Tell(), static_cast<int>(bytes.size()));
+    f.Seek(0, 1);
+    EXPECT_EQ(f.GetUInt(), 0x0201'80FFu);
+    f.Seek(2, 1);
+    EXPECT_EQ(f.GetShort(), static_cast<short>(0x0201));
+    f.Seek(11, 1);
+    EXPECT_EQ(f.GetUShort(), 0xFFFF);
+}
+
+TEST_F(FileTest, FailedOpenKeepsWhatWasLoaded) {
+    tqFile f;
+    const std::string path = Make("keep.bin", "kept");
+    ASSERT_TRUE(f.Open(path.c_str()));
+    EXPECT_FALSE(f.Open(dir_.File("missing.bin").c_str()));
+    EXPECT_FALSE(f.Open(dir_.path().c_str())) << "a directory cannot be opened";
+    EXPECT_EQ(std::string(f.begin, 4), "kept");
+    EXPECT_STREQ(f.name.str, path.c_str());
+}
+
+TEST_F(FileTest, OpenReplacesEarlierContents) {
+    tqFile f;
+    ASSERT_TRUE(f.Open(Make("one.bin", "first").c_str()));
+    const std::string second = Make("two.bin", "2nd");
+    ASSERT_TRUE(f.Open(second.c_str()));
+    EXPECT_EQ(f.GetSize(), 3);
+    EXPECT_STREQ(f.begin, "2nd");
+    EXPECT_STREQ(f.name.str, second.c_str());
+    f.Close();
+    EXPECT_EQ(f.GetSize(), 0);
+    EXPECT_EQ(f.data, nullptr);
+    EXPECT_EQ(f.name.str, nullptr);
+}
+
+TEST_F(FileTest, OpenerLoadsAFoundFile) {
+    const std::string path = Make("found.txt", "hello");
+    std::unique_ptr<tqFile> f(tqFileOpen(path.c_str()));
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->begin, "hello");
+    EXPECT_STREQ(f->path, path.c_str());
+    EXPECT_TRUE(gNotices.empty());
+}
+
+TEST_F(FileTest, NullNameGivesNullWithoutNotice) {
+    EXPECT_EQ(tqFileOpen(nullptr), nullptr);
+    EXPECT_EQ(tqFileOpenEx(nullptr, 3), nullptr);
+    EXPECT_TRUE(gNotices.empty());
+}
+
+TEST_F(FileTest, MissingNameSendsExactlyOneNotice) {
+    EXPECT_EQ(tqFileOpen("abc.txt"), nullptr);
+    ASSERT_EQ(gNotices.size(), 1u);
+    EXPECT_EQ(gCodes[0], 255);
+    EXPECT_EQ(gNotices[0], "File not Found:abc.txt");
+
+    EXPECT_EQ(tqFileOpen(""), nullptr);
+    ASSERT_EQ(gNotices.size(), 2u);
+    EXPECT_EQ(gNotices[1], "File not Found:");
+}
+
+TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
+    std::vector<std::string> names = {dir_.path(), std::string(300, 'n'), dir_.File("gone")};
+    const std::string fifo = dir_.File("fifo");
+    if (tqtest::MakeFifo(fifo)) {
+        names.push_back(fifo); // must not block waiting for a writer
+    }
+    for (const auto& name : names) {
+        EXPECT_EQ(tqFileOpen(name.c_str()), nullptr) << name;
+    }
+    EXPECT_EQ(gNotices.size(), names.size());
+}
+
+TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
+    tqFileOpenFallback = FallbackFile;
+    std::unique_ptr<tqFile> f(tqFileOpenEx("nowhere.txt", 7));
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->begin, "fallback seven");
+    EXPECT_TRUE(gNotices.empty()) << "the fallback answers instead of the notice";
+}

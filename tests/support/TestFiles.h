@@ -1,0 +1,40 @@
+// Test support: scratch directories, whole-file helpers and in-memory tqFile
+// objects, so tests can feed the reader and the loader without a disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class tqFile;
+
+namespace tqtest {
+
+// A fresh, empty directory for one test, removed again by the destructor.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes);
+// The whole file, or "<missing>" when it cannot be read.
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+
+// A tqFile holding `bytes` as if loaded from disk under `name`; the caller
+// owns it. Its buffer is what tqFile frees, so it may be deleted normally.
+tqFile* NewMemoryFile(std::string_view bytes, const char* name = "memory");
+
+// Host facilities some tests need; false where the platform has none.
+bool MakeFifo(const std::string& path);
+bool RunningAsRoot();
+
+} // namespace tqtest
