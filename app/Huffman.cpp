@@ -14,11 +14,12 @@ tqHuffman::~tqHuffman() {
         delete nodes.data[i];
         nodes.data[i] = nullptr;
     }
-    nodes.Resize(0);
+    nodes.count = 0;
     pointers.Resize(0);
     codes2.Resize(0);
     codes.Resize(0);
     output.Resize(0);
+    nodes.Resize(0);
 }
 
 namespace {
