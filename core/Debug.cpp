@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kViewer = "TQDebugWin";
+constexpr UINT kSendBoundMs = 1000;
 
 char gFormatBuffer[4096];
 
@@ -81,6 +82,9 @@ void tqSendCopyData(const char* target, unsigned long tag, const void* block, un
     data.cbData = static_cast<DWORD>(size);
     data.lpData = const_cast<void*>(block);
     // The sender's window handle travels as wParam; the encoder never opens
-    // a window, so it is null until the application window exists.
-    SendMessageA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    // a window, so it is null until the application window exists. The wait
+    // is bounded: a hung viewer must not hang the program that reports.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                        kSendBoundMs, &result);
 }

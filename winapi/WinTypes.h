@@ -26,8 +26,26 @@ using HANDLE = void*;
 
 struct HWND__;
 using HWND = HWND__*;
+// Handles the window layer only passes around; distinct types as in Win32.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HMENU__;
+using HMENU = HMENU__*;
+using ATOM = WORD;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
 #define WINAPI
+#define CALLBACK

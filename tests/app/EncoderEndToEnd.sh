@@ -17,6 +17,9 @@ host_only=1
 [ -n "${TQ_RUN:-}" ] && host_only=0
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+# Notices of these runs stay away from any debug viewer the user has open.
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
 
 passed=0
 failed=0

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The debug channel across processes: the viewer receives what the encoder
+# and the sender tool report, exactly once, with the record's sizes.
+#
+#   DebugViewerEndToEnd.sh VIEWER SENDER ENCODER WORKDIR
+#   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+set -u
+
+viewer=$1
+sender=$2
+encoder=$3
+work=$4
+read -r -a runner <<<"${TQ_RUN:-}"
+host_only=1
+[ -n "${TQ_RUN:-}" ] && host_only=0
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+# Windows published by these runs live here, away from any viewer the user
+# has open and from other tests running at the same time.
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
+
+passed=0
+failed=0
+viewer_pid=""
+
+fail() {
+    echo "FAIL [$case_name] $*"
+    failed=$((failed + 1))
+    case_ok=0
+}
+begin() {
+    case_name=$1
+    case_ok=1
+}
+end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
+
+# start_viewer ARGS...: runs the viewer in the background until it is ready.
+start_viewer() {
+    : >viewer.out
+    : >viewer.err
+    "${runner[@]}" "$viewer" "$@" >viewer.out 2>viewer.err </dev/null &
+    viewer_pid=$!
+    for _ in $(seq 100); do
+        grep -q ready viewer.err && return 0
+        sleep 0.1
+    done
+    fail "the viewer did not start: $(cat viewer.err)"
+    return 1
+}
+
+# stop_viewer: waits for a viewer started with --max to close by itself.
+stop_viewer() {
+    for _ in $(seq 100); do
+        kill -0 "$viewer_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$viewer_pid" 2>/dev/null; then
+        kill "$viewer_pid"
+        fail "the viewer did not close after its notices"
+    fi
+    wait "$viewer_pid" 2>/dev/null
+    tr -d '\r' <viewer.out >viewer.txt
+}
+
+expect_lines() {
+    printf '%s\n' "$@" >expected.txt
+    cmp -s viewer.txt expected.txt || fail "viewer printed: $(head -c 300 viewer.txt)"
+}
+
+send() { "${runner[@]}" "$sender" "$@" </dev/null; }
+
+printf '65 1 0\r\n' >a.tbl
+printf 'AAAA' >in.bin
+
+begin "a mistyped table name reaches the viewer once"
+start_viewer -v --max 2 && {
+    "${runner[@]}" "$encoder" abc.txt in.bin out.huf >encoder.out </dev/null || fail "encoder failed"
+    send 7 end
+    stop_viewer
+    expect_lines "[0 27] 255 File not Found:abc.txt" "[0 8] 7 end"
+}
+end
+
+begin "a long text arrives cut to 4090 characters"
+start_viewer -v --max 1 && {
+    send 255 "$(head -c 5000 /dev/zero | tr '\0' x)"
+    stop_viewer
+    expect_lines "[0 4095] 255 $(head -c 4090 /dev/zero | tr '\0' x)"
+}
+end
+
+begin "an empty format sends nothing"
+start_viewer --max 1 && {
+    send 255
+    send 1 after
+    stop_viewer
+    expect_lines "1 after"
+}
+end
+
+begin "without a viewer the encoder runs as before"
+"${runner[@]}" "$encoder" abc.txt in.bin quiet.huf >quiet.out 2>quiet.err </dev/null
+rc=$?
+[ "$rc" = 0 ] || fail "exit status $rc"
+tr -d '\r' <quiet.out | grep -qx 'M31870265:Compression_Ratio: 400.000000 %' || fail "stdout: $(cat quiet.out)"
+[ -s quiet.err ] && fail "stderr: $(cat quiet.err)"
+end
+
+if [ "$host_only" = 1 ]; then
+    begin "a hung viewer does not hang the sender"
+    start_viewer --max 1 && {
+        kill -STOP "$viewer_pid"
+        timeout 10 "$sender" 3 "while stopped" || fail "the sender did not return"
+        kill -CONT "$viewer_pid"
+        stop_viewer
+    }
+    end
+
+    begin "a killed viewer's leftovers are cleaned up"
+    start_viewer && {
+        kill -9 "$viewer_pid"
+        wait "$viewer_pid" 2>/dev/null
+        timeout 10 "$sender" 3 "nobody" || fail "the sender did not return"
+        [ -z "$(ls "$TQ_WIN32_DIR")" ] || fail "left behind: $(ls "$TQ_WIN32_DIR")"
+    }
+    end
+
+    begin "a directory open to others is not used"
+    chmod 755 "$TQ_WIN32_DIR"
+    start_viewer --max 1 && {
+        send 3 "not delivered"
+        chmod 700 "$TQ_WIN32_DIR"
+        send 3 "still not: the viewer never published its window"
+        kill "$viewer_pid"
+        wait "$viewer_pid" 2>/dev/null
+        [ -s viewer.out ] && fail "viewer printed: $(cat viewer.out)"
+    }
+    chmod 700 "$TQ_WIN32_DIR"
+    end
+
+    if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+        begin "a directory of another user is not used"
+        chown nobody "$TQ_WIN32_DIR"
+        start_viewer --max 1 && {
+            send 3 "not delivered"
+            kill "$viewer_pid"
+            wait "$viewer_pid" 2>/dev/null
+            [ -s viewer.out ] && fail "viewer printed: $(cat viewer.out)"
+        }
+        chown root "$TQ_WIN32_DIR"
+        end
+    fi
+fi
+
+echo "${passed} passed, ${failed} failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,42 @@
+// Cross-process windows for the stand-in. A published window listens on a
+// Unix socket in a directory private to the user (mode 0700, owned by us,
+// checked before every use), beside an info file with its class and title.
+// Only peers of the same user are served or sent to. Internal to winapi/.
+#pragma once
+
+#include "winapi/WinUser.h"
+
+#include <string>
+
+namespace winapi::ipc {
+
+struct Published {
+    int listenFd = -1;
+    std::string socketPath;
+    std::string infoPath;
+};
+
+// The directory for published windows; "" when it is missing (and not to
+// be created) or fails the owner and mode checks.
+std::string Directory(bool create);
+
+bool Publish(const char* className, const char* title, Published* out);
+void Unpublish(Published* published);
+
+// The socket of a live window of another process whose class, or title,
+// matches (case-insensitive; null matches any); "" when there is none.
+// Entries left by processes that died are removed on the way.
+std::string Find(const char* className, const char* title);
+
+// Delivers WM_COPYDATA and waits for the receiver's result, at most
+// timeoutMs in all; false when it is gone, foreign or too slow.
+bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATASTRUCT& data,
+                  unsigned timeoutMs, LRESULT* result);
+
+using CopyDataHandler = LRESULT (*)(void* context, WPARAM wParam, COPYDATASTRUCT* data);
+
+// Accepts one waiting connection on listenFd, if any, and hands its
+// WM_COPYDATA to handler. False when nothing was waiting.
+bool ServeOne(int listenFd, CopyDataHandler handler, void* context);
+
+} // namespace winapi::ipc
