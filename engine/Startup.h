@@ -7,6 +7,8 @@
 namespace tq::startup {
 enum Step : int {
     kIFace = 1,   // file lock, search paths, default opener
+    kCPU = 3,     // processor information and the clock measurement
+    kTimer = 4,   // rand() seed and the high-resolution counter's start value
     kHuffman = 11 // the encoder's code table
 };
 } // namespace tq::startup

@@ -9,8 +9,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// timeGetTime; needs winmm at link time.
+#include <mmsystem.h>
 #else
 #include "winapi/WinTypes.h"
 #include "winapi/WinKernel.h"
+#include "winapi/WinMM.h"
 #include "winapi/WinUser.h"
 #endif

@@ -1,9 +1,12 @@
 // Stand-in kernel services: critical sections over a real recursive mutex
-// (Win32 critical sections may be re-entered by their owning thread).
-// Reached only through winapi/Win32.h.
+// (Win32 critical sections may be re-entered by their owning thread), system
+// information, the millisecond and high-resolution clocks and thread
+// affinity. Reached only through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
+
+#include <cstddef>
 
 // Opaque storage for the mutex; InitializeCriticalSection constructs it in
 // place and DeleteCriticalSection destroys it. Copying a live one is an error.
@@ -16,3 +19,63 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// Field for field the Win32 record, so code that fills or reads it is the
+// same on both targets.
+struct SYSTEM_INFO {
+    union {
+        DWORD dwOemId;
+        __extension__ struct {
+            WORD wProcessorArchitecture;
+            WORD wReserved;
+        };
+    };
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+};
+using LPSYSTEM_INFO = SYSTEM_INFO*;
+static_assert(offsetof(SYSTEM_INFO, dwPageSize) == 4, "Win32 SYSTEM_INFO layout");
+static_assert(offsetof(SYSTEM_INFO, lpMinimumApplicationAddress) == sizeof(void*),
+              "Win32 SYSTEM_INFO layout");
+static_assert(offsetof(SYSTEM_INFO, dwNumberOfProcessors) == 4 * sizeof(void*),
+              "Win32 SYSTEM_INFO layout");
+static_assert(offsetof(SYSTEM_INFO, wProcessorLevel) == 4 * sizeof(void*) + 12,
+              "Win32 SYSTEM_INFO layout");
+static_assert(sizeof(SYSTEM_INFO) == 4 * sizeof(void*) + 16, "Win32 SYSTEM_INFO layout");
+
+inline constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_ARM = 5;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+inline constexpr DWORD PROCESSOR_INTEL_PENTIUM = 586;
+inline constexpr DWORD PROCESSOR_AMD_X8664 = 8664;
+
+// Page size and processor count from sysconf; level and revision from the
+// first processor in /proc/cpuinfo (family; model << 8 | stepping), 0 where
+// the host does not say.
+void WINAPI GetSystemInfo(LPSYSTEM_INFO info);
+
+// Milliseconds of the host's monotonic clock, wrapping at 2^32 like Win32's.
+DWORD WINAPI GetTickCount();
+
+// The high-resolution counter is the monotonic clock in nanoseconds, so the
+// frequency is always 1e9. Both always succeed.
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+
+// A pseudo-handle meaning "the calling thread", as in Win32; never closed.
+HANDLE WINAPI GetCurrentThread();
+
+// Restricts the calling thread to the processors in `mask` (bit i =
+// processor i) and returns its previous mask; 0 on failure, which leaves the
+// affinity unchanged (another thread's handle, an empty mask, no allowed
+// processor in it). Processors beyond the mask's width are not represented.
+DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);

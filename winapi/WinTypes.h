@@ -10,6 +10,7 @@ using BYTE = unsigned char;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
+using LONGLONG = std::int64_t;
 using UINT = unsigned int;
 using UINT_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
@@ -43,6 +44,22 @@ struct POINT {
     LONG x;
     LONG y;
 };
+
+// A 64-bit count with its 32-bit halves, low half first as on every Win32
+// target. Write and read QuadPart; the halves are there for source that
+// expects them.
+union LARGE_INTEGER {
+    __extension__ struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+static_assert(sizeof(LARGE_INTEGER) == 8, "LARGE_INTEGER is one 64-bit value");
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
