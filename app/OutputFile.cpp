@@ -1,5 +1,8 @@
 #include "app/OutputFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +67,29 @@ bool WriteDirect(const char* name, const void* bytes, std::size_t size, int* err
     return WriteAndClose(stream, bytes, size, error);
 }
 
+// Creates `name` for binary writing, failing with EEXIST when anything is
+// there already. fopen's "x" mode would say that, but msvcrt ignores it;
+// open(O_CREAT | O_EXCL) means the same in both C runtimes.
+std::FILE* OpenNew(const char* name) {
+#ifdef O_BINARY
+    constexpr int kUntranslated = O_BINARY; // a text-mode descriptor would turn \n into \r\n
+#else
+    constexpr int kUntranslated = 0;
+#endif
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | kUntranslated, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int openError = errno;
+        ::close(fd);
+        std::remove(name);
+        errno = openError;
+    }
+    return stream;
+}
+
 // A new file beside `target`, opened exclusively so that nothing already
 // lying there (a planted link included) is written through.
 std::FILE* CreateTemp(const fs::path& target, fs::path* temp, int* error) {
@@ -73,13 +99,14 @@ std::FILE* CreateTemp(const fs::path& target, fs::path* temp, int* error) {
         const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
-        std::string hidden(1, '.');
-        hidden += target.filename().string();
-        hidden += suffix;
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + string.
+        std::string name = ".";
+        name += target.filename().string();
+        name += suffix;
         fs::path candidate = target;
-        candidate.replace_filename(hidden);
+        candidate.replace_filename(name);
         errno = 0;
-        std::FILE* stream = std::fopen(candidate.string().c_str(), "wbx");
+        std::FILE* stream = OpenNew(candidate.string().c_str());
         if (stream != nullptr) {
             *temp = candidate;
             return stream;

@@ -25,9 +25,11 @@ using tqDebugHookFn = void (*)(const tqDebugRecord* record);
 // Called with every notice when set; null at start-up.
 extern tqDebugHookFn tqDebugHook;
 
-const char* tqFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// gnu_printf, not printf: on MinGW GCC checks "printf" against msvcrt's
+// dialect (no %zu, no %lld), but vsnprintf there is MinGW's C99 one.
+const char* tqFormat(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 
-void tqDebugPrint(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void tqDebugPrint(int code, const char* fmt, ...) __attribute__((format(gnu_printf, 2, 3)));
 
 // Sends `block` as WM_COPYDATA to the window whose class, or failing that
 // whose title, is `target`; returns once the receiver has handled it.

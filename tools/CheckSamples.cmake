@@ -1,6 +1,8 @@
 # Regenerates the committed samples in WORK and fails if any byte differs, so
 # a change to a generator cannot silently leave stale samples behind.
-# Usage: cmake -DMAKE_SAMPLE=... -DMAKE_TABLE=... -DSAMPLES=... -DWORK=... -P CheckSamples.cmake
+# Usage: cmake -DMAKE_SAMPLE=... -DMAKE_TABLE=... -DSAMPLES=... -DWORK=... [-DRUNNER=...]
+#        -P CheckSamples.cmake
+# RUNNER is a ;-list that runs the tools (Wine for a Windows build).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var MAKE_SAMPLE MAKE_TABLE SAMPLES WORK)
@@ -13,7 +15,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
 function(run_tool)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${RUNNER} ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     string(JOIN " " command ${ARGN})
     message(FATAL_ERROR "'${command}' failed (${rc}): ${err}")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -46,10 +47,10 @@ TEST_F(OutputFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
     const std::string out = dir_.File("old.huf");
     tqtest::WriteBytes(out, "a much longer old content");
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms before = fs::status(out).permissions(); // what the platform kept of them
     ASSERT_TRUE(Write(out, "new"));
     EXPECT_EQ(tqtest::ReadBytes(out), "new");
-    EXPECT_EQ(fs::status(out).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(out).permissions(), before);
     ExpectOnlyEntries(1);
 }
 
@@ -82,12 +83,13 @@ TEST_F(OutputFileTest, DirectoryTargetFails) {
 }
 
 TEST_F(OutputFileTest, ReadOnlyFileIsNotReplaced) {
-    if (tqtest::RunningAsRoot()) {
-        GTEST_SKIP() << "root may write any file";
-    }
     const std::string out = dir_.File("ro.huf");
     tqtest::WriteBytes(out, "keep me");
     fs::permissions(out, fs::perms::owner_read);
+    if (std::FILE* probe = std::fopen(out.c_str(), "ab")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user may write read-only files (root)";
+    }
     EXPECT_FALSE(Write(out, "new"));
     EXPECT_EQ(tqtest::ReadBytes(out), "keep me");
     ExpectOnlyEntries(1);

@@ -91,7 +91,6 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name) {
 
 #if !defined(_WIN32)
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
-bool RunningAsRoot() { return ::geteuid() == 0; }
 void SetEnvironment(const char* name, const char* value) {
     if (value != nullptr) {
         ::setenv(name, value, 1);
@@ -101,7 +100,6 @@ void SetEnvironment(const char* name, const char* value) {
 }
 #else
 bool MakeFifo(const std::string&) { return false; }
-bool RunningAsRoot() { return false; }
 void SetEnvironment(const char* name, const char* value) {
     _putenv_s(name, value != nullptr ? value : "");
 }

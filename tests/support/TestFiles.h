@@ -35,7 +35,6 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name = "memory");
 
 // Host facilities some tests need; false where the platform has none.
 bool MakeFifo(const std::string& path);
-bool RunningAsRoot();
 // Sets, or with null removes, an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
 
