@@ -46,6 +46,9 @@ bool FollowLinks(fs::path p, fs::path* out, int* error) {
 
 // Writes and closes; false with *error set when either fails.
 bool WriteAndClose(std::FILE* stream, const void* bytes, std::size_t size, int* error) {
+    // Unbuffered, the bytes go to the file in one write, not a bulk write
+    // and a tail copied through the stream's buffer.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     const bool wrote = size == 0 || std::fwrite(bytes, size, 1, stream) == 1;
     const int writeError = errno;
     const bool closed = std::fclose(stream) == 0;

@@ -1,5 +1,7 @@
 #include "core/List.h"
 
+#include "core/Memory.h"
+
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -13,7 +15,10 @@ std::size_t ListByteSize(std::int32_t count, std::size_t elementSize) {
 }
 
 void* ListAllocate(std::int32_t count, std::size_t elementSize) {
-    return ::operator new(ListByteSize(count, elementSize));
+    const std::size_t bytes = ListByteSize(count, elementSize);
+    void* storage = ::operator new(bytes);
+    tqAdviseLargeBlock(storage, bytes);
+    return storage;
 }
 
 void ListRelease(void* storage) noexcept { ::operator delete(storage); }

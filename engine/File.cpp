@@ -1,6 +1,7 @@
 #include "engine/File.h"
 
 #include "core/Debug.h"
+#include "core/Memory.h"
 #include "engine/IFace.h"
 #include "winapi/Win32.h"
 
@@ -53,6 +54,9 @@ bool tqFile::Open(const char* filePath) {
     if (stream == nullptr) {
         return false;
     }
+    // Unbuffered, the contents arrive in one read straight into the buffer,
+    // not a bulk read and a tail copied through the stream's buffer.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     // Everything is loaded into fresh storage first, so that a failure
     // anywhere leaves the object as it was.
     long end = -1;
@@ -66,6 +70,7 @@ bool tqFile::Open(const char* filePath) {
     }
     const auto bytes = static_cast<std::size_t>(end);
     auto* fresh = static_cast<char*>(::operator new(bytes + 1));
+    tqAdviseLargeBlock(fresh, bytes + 1);
     const std::size_t got = bytes == 0 ? 0 : std::fread(fresh, 1, bytes, stream);
     std::fclose(stream);
     // A file that shrank under us would leave bytes we never read.

@@ -1,6 +1,8 @@
 // tq_make_hufftable: counts the bytes of a file and writes a Huffman code
 // table for it in the encoder's text format.
 
+#include "tools/HuffmanCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -36,87 +38,6 @@ bool CountBytes(const char* path, Counts& counts, std::uint64_t& total) {
         return false;
     }
     return true;
-}
-
-struct Node {
-    std::uint64_t weight;
-    std::size_t parent;
-};
-
-// Code lengths by repeatedly merging the two lightest live nodes. Ties go to
-// the node created first (leaves in ascending symbol order, then merged
-// nodes), so the result depends on the counts alone.
-std::vector<std::uint32_t> CodeLengths(const std::vector<std::uint64_t>& weights) {
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<Node> nodes;
-    std::vector<std::size_t> live;
-    for (const std::uint64_t w : weights) {
-        live.push_back(nodes.size());
-        nodes.push_back({w, kNone});
-    }
-    const auto lighter = [&nodes](std::size_t a, std::size_t b) {
-        return nodes[a].weight != nodes[b].weight ? nodes[a].weight < nodes[b].weight : a < b;
-    };
-    while (live.size() > 1) {
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < live.size(); ++i) {
-            if (lighter(live[i], live[first])) {
-                first = i;
-            }
-        }
-        const std::size_t a = live[first];
-        live.erase(live.begin() + static_cast<std::ptrdiff_t>(first));
-        std::size_t second = 0;
-        for (std::size_t i = 1; i < live.size(); ++i) {
-            if (lighter(live[i], live[second])) {
-                second = i;
-            }
-        }
-        const std::size_t b = live[second];
-        live.erase(live.begin() + static_cast<std::ptrdiff_t>(second));
-        const std::size_t merged = nodes.size();
-        nodes.push_back({nodes[a].weight + nodes[b].weight, kNone});
-        nodes[a].parent = merged;
-        nodes[b].parent = merged;
-        live.push_back(merged);
-    }
-    std::vector<std::uint32_t> lengths(weights.size(), 0);
-    for (std::size_t leaf = 0; leaf < weights.size(); ++leaf) {
-        for (std::size_t n = leaf; nodes[n].parent != kNone; n = nodes[n].parent) {
-            ++lengths[leaf];
-        }
-    }
-    // A lone symbol still needs one bit per occurrence.
-    if (lengths.size() == 1) {
-        lengths[0] = 1;
-    }
-    return lengths;
-}
-
-// Canonical codes for the Huffman lengths: same lengths, hence the same
-// optimal size, but the bit patterns follow from the lengths alone.
-std::vector<std::string> CanonicalCodes(const std::vector<std::uint32_t>& lengths) {
-    std::vector<std::size_t> order;
-    for (std::uint32_t len = 1; len <= kMaxCodeLength; ++len) {
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            if (lengths[i] == len) {
-                order.push_back(i);
-            }
-        }
-    }
-    std::vector<std::string> codes(lengths.size());
-    std::uint64_t code = 0;
-    std::uint32_t prevLength = 0;
-    for (const std::size_t i : order) {
-        code <<= lengths[i] - prevLength;
-        prevLength = lengths[i];
-        std::string& bits = codes[i];
-        for (std::uint32_t bit = lengths[i]; bit > 0; --bit) {
-            bits.push_back(((code >> (bit - 1)) & 1u) != 0 ? '1' : '0');
-        }
-        ++code;
-    }
-    return codes;
 }
 
 // The table names the input by its last path component only, so the table
@@ -169,7 +90,7 @@ int main(int argc, char** argv) {
             weights.push_back(counts[s]);
         }
     }
-    const std::vector<std::uint32_t> lengths = CodeLengths(weights);
+    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (lengths[i] > kMaxCodeLength) {
             std::fprintf(
@@ -179,7 +100,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::vector<std::string> codes = CanonicalCodes(lengths);
+    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
 
     std::string text =
         "// Huffman code for " + DisplayName(argv[1]) + ", " + std::to_string(total) + " bytes\r\n";

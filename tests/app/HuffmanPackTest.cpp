@@ -37,12 +37,16 @@ public:
         return Bytes(h_.output.data, h_.output.data + n);
     }
 
-    Bytes Reference(const Bytes& input) const { return tqtest::ReferencePack(h_.codes.data, input); }
+    Bytes Reference(const Bytes& input) const {
+        return tqtest::ReferencePack(h_.codes.data, input);
+    }
 
     tqHuffman h_;
 };
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Of(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 } // namespace
 
@@ -92,7 +96,8 @@ TEST(HuffmanPackTest, LongCodesGrowTheBufferToTheExactOutput) {
     f.Code('a', "1010101010101010");
     f.Code('b', std::string(32, '1'));
     f.Code('c', "1" + std::string(31, '0'));
-    for (const std::string& input : {std::string(9, 'a'), std::string(5, 'b'), std::string("abcab")}) {
+    for (const std::string& input :
+         {std::string(9, 'a'), std::string(5, 'b'), std::string("abcab")}) {
         const Bytes in = Of(input);
         EXPECT_EQ(f.Encode(in), f.Reference(in)) << input;
     }
@@ -103,11 +108,11 @@ TEST(HuffmanPackTest, OddTablesMatchTheBitwiseDefinition) {
     // Values that do not fit their length, and strings beyond 32 bits, pack
     // by the same shift-and-OR steps as any other code.
     PackFixture f;
-    f.Code('2', "2");                      // value 2 in a one-bit code
-    f.Code('x', "1x0");                    // 'x' - '0' = 72
-    f.Code('L', std::string(40, '1'));     // only the low 32 bits stay, shifts wrap at 32
+    f.Code('2', "2");                  // value 2 in a one-bit code
+    f.Code('x', "1x0");                // 'x' - '0' = 72
+    f.Code('L', std::string(40, '1')); // only the low 32 bits stay, shifts wrap at 32
     f.Code('M', "10" + std::string(38, '0'));
-    f.Code('/', "/");                      // '/' - '0' = -1: every bit set
+    f.Code('/', "/"); // '/' - '0' = -1: every bit set
     const std::string inputs[] = {"2", "22x2", "xLx", "LMLM2", "//x", "M/2L"};
     for (const std::string& input : inputs) {
         const Bytes in = Of(input);
@@ -134,5 +139,113 @@ TEST(HuffmanPackTest, RandomTablesMatchTheReference) {
             b = static_cast<std::uint8_t>(rng() % (round % 2 == 0 ? 256 : 4));
         }
         ASSERT_EQ(f.Encode(input), f.Reference(input)) << "round " << round;
+    }
+}
+
+// [SECTION] Every table the word packer takes, against the bit-at-a-time model.
+
+namespace {
+
+using Rng = std::mt19937;
+
+// A value that fits `length` bits.
+std::uint32_t ValueOf(Rng& rng, std::uint32_t length) {
+    const auto value = static_cast<std::uint32_t>(rng());
+    return length >= 32 ? value : value & ((1u << length) - 1u);
+}
+
+struct TableShape {
+    const char* name;
+    std::uint32_t (*length)(Rng& rng, int symbol);
+};
+
+// Short codes take the byte-pair path; lengths past 16 the single one; an
+// average of 16 bits or more outgrows the doubled buffer. The skewed tables
+// make the packer plan for short codes, which uniform input then overruns.
+const TableShape kTableShapes[] = {
+    {"lengths 0 to 32", [](Rng& r, int) { return static_cast<std::uint32_t>(r() % 33); }},
+    {"all 8 bits", [](Rng&, int) { return 8u; }},
+    {"1 and 32 bits", [](Rng& r, int) { return r() % 2 == 0 ? 1u : 32u; }},
+    {"16 to 32 bits", [](Rng& r, int) { return static_cast<std::uint32_t>(16 + r() % 17); }},
+    {"1 to 4 bits", [](Rng& r, int) { return static_cast<std::uint32_t>(1 + r() % 4); }},
+    {"skewed, at most 16 bits",
+     [](Rng& r, int s) { return static_cast<std::uint32_t>(s < 16 ? 1 + r() % 4 : 9 + r() % 8); }},
+    {"skewed, up to 32 bits",
+     [](Rng& r, int s) {
+         return static_cast<std::uint32_t>(s < 16 ? 2 + r() % 4 : 18 + r() % 15);
+     }},
+    {"most bytes without a code",
+     [](Rng& r, int) { return r() % 8 == 0 ? static_cast<std::uint32_t>(1 + r() % 32) : 0u; }},
+    {"no codes", [](Rng&, int) { return 0u; }},
+};
+
+struct InputShape {
+    const char* name;
+    std::uint8_t (*next)(Rng& rng);
+};
+
+const InputShape kInputShapes[] = {
+    {"uniform", [](Rng& r) { return static_cast<std::uint8_t>(r()); }},
+    {"mostly bytes 0 to 15",
+     [](Rng& r) { return static_cast<std::uint8_t>(r() % 64 == 0 ? r() : r() % 16); }},
+};
+
+// Around groups, 64-bit words, the 16 KiB chunks, and the byte-pair table's
+// minimum input; with 8-bit codes the multiples of 8 end on a word.
+std::vector<std::size_t> InputLengths(bool withLarge) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n : {63u, 64u, 65u, 4095u, 4096u, 16383u, 16384u, 16385u, 40003u}) {
+        lengths.push_back(n);
+    }
+    if (withLarge) {
+        for (const std::size_t n : {262144u, 262151u}) {
+            lengths.push_back(n);
+        }
+    }
+    return lengths;
+}
+
+} // namespace
+
+TEST(HuffmanPackTest, WordPackerMatchesTheReferenceForEveryTableShape) {
+    Rng rng(7081);
+    for (const TableShape& shape : kTableShapes) {
+        PackFixture f;
+        for (int s = 0; s < 256; ++s) {
+            const std::uint32_t length = shape.length(rng, s);
+            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+        }
+        for (const InputShape& input : kInputShapes) {
+            for (const std::size_t n : InputLengths(true)) {
+                Bytes in(n);
+                for (auto& b : in) {
+                    b = input.next(rng);
+                }
+                // One fixture for all: each output lands on the stale bytes
+                // of the one before.
+                ASSERT_EQ(f.Encode(in), f.Reference(in))
+                    << shape.name << ", " << input.name << " input of " << n << " bytes";
+            }
+        }
+    }
+}
+
+TEST(HuffmanPackTest, OutputsEndingOnWholeWordsGetTheirZeroByte) {
+    PackFixture f;
+    for (int s = 0; s < 256; ++s) {
+        f.h_.codes.data[s] = {s, static_cast<std::uint32_t>(s), 8, 0.0f};
+    }
+    for (const std::size_t n : {8u, 16u, 64u, 4096u, 16384u, 262144u}) {
+        Bytes in(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            in[i] = static_cast<std::uint8_t>(0xFF - i % 7);
+        }
+        const Bytes out = f.Encode(in);
+        ASSERT_EQ(out.size(), n + 1) << n;
+        EXPECT_EQ(out.back(), 0x00) << n;
+        EXPECT_EQ(Bytes(out.begin(), out.end() - 1), in) << n;
     }
 }
