@@ -37,4 +37,20 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name = "memory");
 bool MakeFifo(const std::string& path);
 bool RunningAsRoot();
 
+// Lowers this process's soft file-size limit (ulimit -f) while it lives;
+// inactive where the platform has no such limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    unsigned long long saved_ = 0;
+};
+
 } // namespace tqtest
