@@ -27,7 +27,7 @@
 namespace {
 
 constexpr std::size_t kMaxInput = 4096;
-constexpr std::size_t kMaxRepeated = 65536;
+constexpr std::size_t kMaxRepeated = 16384;
 constexpr int kMaxLength = 40;
 
 enum Flags : unsigned {
