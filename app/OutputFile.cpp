@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +44,32 @@ bool FollowLinks(fs::path p, fs::path* out, int* error) {
     *error = ELOOP;
     return false;
 }
+
+// Past a file-size limit (ulimit -f) the system would kill the process with
+// SIGXFSZ halfway through the temporary file and leave it behind; ignored,
+// the write fails with EFBIG and is cleaned up and reported like any other.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+#if defined(SIGXFSZ)
+        saved_ = std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    }
+    ~FileSizeSignalIgnored() {
+#if defined(SIGXFSZ)
+        if (saved_ != SIG_ERR) {
+            std::signal(SIGXFSZ, saved_);
+        }
+#endif
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+#if defined(SIGXFSZ)
+    void (*saved_)(int) = SIG_ERR;
+#endif
+};
 
 // Writes and closes; false with *error set when either fails.
 bool WriteAndClose(std::FILE* stream, const void* bytes, std::size_t size, int* error) {
@@ -126,6 +153,7 @@ std::FILE* CreateTemp(const fs::path& target, fs::path* temp, int* error) {
 } // namespace
 
 bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, int* error) {
+    const FileSizeSignalIgnored noSignal;
     *error = 0;
     fs::path target;
     if (!FollowLinks(fs::path(name), &target, error)) {

@@ -3,6 +3,7 @@
 #include "engine/File.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -74,6 +75,15 @@ char* tqReader::NextLine() {
     const std::ptrdiff_t left = (begin + size) - cur;
     if (left <= 0) {
         return nullptr;
+    }
+    // A last line of 2^31 - 1 bytes (a whole file of the largest size) has
+    // no room for its zero byte in a list; the text is zero-terminated after
+    // its last byte anyway, so that one line is handed out where it stands.
+    if (left >= std::numeric_limits<std::int32_t>::max()) {
+        char* line = cur;
+        cur = begin + size;
+        ++lineCount;
+        return line;
     }
     const auto r = static_cast<std::int32_t>(left);
     lineBuffer.Resize(r + 1);

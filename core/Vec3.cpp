@@ -3,9 +3,9 @@
 #include <cmath>
 
 TQVEC3& TQVEC3::Normalize() {
-    const double dx = x;
-    const double dy = y;
-    const double dz = z;
+    const auto dx = static_cast<double>(x);
+    const auto dy = static_cast<double>(y);
+    const auto dz = static_cast<double>(z);
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d > 0.0) {
         const double inv = 1.0 / d;

@@ -72,9 +72,12 @@ bool tqFile::Open(const char* filePath) {
     auto* fresh = static_cast<char*>(::operator new(bytes + 1));
     tqAdviseLargeBlock(fresh, bytes + 1);
     const std::size_t got = bytes == 0 ? 0 : std::fread(fresh, 1, bytes, stream);
+    // A file that shrank under us would leave bytes we never read; one that
+    // has more than its size says (it grew, or it is a pseudo-file such as
+    // /proc/self/status, which reports 0 bytes) would be taken short.
+    const bool atEnd = got == bytes && std::fgetc(stream) == EOF;
     std::fclose(stream);
-    // A file that shrank under us would leave bytes we never read.
-    if (got != bytes) {
+    if (!atEnd) {
         ::operator delete(fresh);
         return false;
     }

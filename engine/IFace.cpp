@@ -17,8 +17,8 @@ tqIFace::tqIFace() {
 
     // Single-precision 1/359 and 2*pi, multiplied in double: the step is a
     // 359th of a turn, so entry 359 is the full turn again.
-    const double oneOver359 = 0.0027855153f;
-    const double twoPi = 6.2831855f;
+    const auto oneOver359 = static_cast<double>(0.0027855153f);
+    const auto twoPi = static_cast<double>(6.2831855f);
     for (int i = 0; i < 360; ++i) {
         const double angle = i * oneOver359 * twoPi;
         sinTable[i] = static_cast<float>(std::sin(angle));

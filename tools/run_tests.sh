@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Builds and runs every test stage: the host build in Release, then in Debug
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then the 32-bit
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then the Release
+# encoder's end-to-end runs under valgrind's memcheck, then a short run of
+# every fuzz target (TQ_FUZZ_SECONDS each, default 60), then the 32-bit
 # Windows build under Wine with its comparison against the host encoder.
 # Stops at the first failing stage.
-# Usage: tools/run_tests.sh [STAGE...]  (default: release asan windows)
+# Usage: tools/run_tests.sh [STAGE...]  (default: all stages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(release asan windows)
+[ ${#stages[@]} -gt 0 ] || stages=(release asan valgrind fuzz windows)
 
 for stage in "${stages[@]}"; do
     echo "== stage: $stage"
     case "$stage" in
     release | asan) cmake --workflow --preset "$stage" ;;
+    valgrind)
+        # No memory errors and no definite leaks in any end-to-end run.
+        cmake --preset release
+        cmake --build --preset release --target M31870265_Kodr
+        TQ_HOST=1 TQ_RUN="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q" \
+            bash tests/app/EncoderEndToEnd.sh "$PWD/build/release/bin/M31870265_Kodr" \
+            "$PWD/build/valgrind-e2e" "$PWD/samples"
+        ;;
+    fuzz) bash fuzz/run_smoke.sh "${TQ_FUZZ_SECONDS:-60}" ;;
     windows) bash tools/test_windows.sh ;;
     *)
         echo "unknown stage: $stage" >&2

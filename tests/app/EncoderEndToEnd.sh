@@ -5,6 +5,8 @@
 #   EncoderEndToEnd.sh EXE WORKDIR [SAMPLES_DIR]
 #   TQ_RUN  command that runs EXE (for example "wine"); empty on the host
 #   TQ_EOL  "crlf" (the host) or "crcrlf" (a Windows text-mode console)
+#   TQ_HOST 1 when TQ_RUN still runs EXE on this host (valgrind), so that
+#           the cases needing host devices, pipes and limits run too
 set -u
 
 exe=$1
@@ -15,6 +17,11 @@ eol=$'\r\n'
 [ "${TQ_EOL:-crlf}" = crcrlf ] && eol=$'\r\r\n'
 host_only=1
 [ -n "${TQ_RUN:-}" ] && host_only=0
+[ "${TQ_HOST:-}" = 1 ] && host_only=1
+# A regression on a pipe or an endless device would block: bounded, it
+# fails its case instead of hanging the run.
+guard=()
+command -v timeout >/dev/null && guard=(timeout 600)
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 # Notices of these runs stay away from any debug viewer the user has open.
@@ -31,7 +38,17 @@ fail() {
 
 # encode ARGS...: runs the encoder; leaves stdout.bin, stderr.bin and $rc.
 encode() {
-    "${runner[@]}" "$exe" "$@" >stdout.bin 2>stderr.bin </dev/null
+    "${guard[@]}" "${runner[@]}" "$exe" "$@" >stdout.bin 2>stderr.bin </dev/null
+    rc=$?
+}
+
+# encode_limited BLOCKS ARGS...: the same with the file-size limit (ulimit -f)
+# at BLOCKS of 1024 bytes.
+encode_limited() {
+    local blocks=$1
+    shift
+    (ulimit -f "$blocks" && exec "${guard[@]}" "${runner[@]}" "$exe" "$@") \
+        >stdout.bin 2>stderr.bin </dev/null
     rc=$?
 }
 
@@ -62,6 +79,25 @@ expect_file() {
 expect_stdout() { expect_file stdout.bin '%s' "$1"; }
 expect_ratio() { expect_stdout "M31870265:Compression_Ratio: $1 %${eol}"; }
 expect_absent() { [ ! -e "$1" ] || fail "$1 was created"; }
+
+# A failed write names the output in one line on stderr, prints nothing on
+# stdout and leaves no temporary file behind.
+expect_write_failure() {
+    expect_rc 1
+    [ -s stdout.bin ] && fail "stdout is not empty"
+    grep -qF -- "$1" stderr.bin || fail "stderr does not name $1: $(cat stderr.bin)"
+    [ "$(wc -l <stderr.bin)" = 1 ] || fail "expected one line on stderr: $(cat stderr.bin)"
+    local temp
+    temp=$(find . -name '.*.tmp' | head -n 1)
+    [ -z "$temp" ] || fail "temporary file $temp left behind"
+}
+
+# An input that cannot be opened: the notice, status -1 and no output.
+expect_not_found() {
+    expect_rc 255
+    expect_stdout "inputFile not found!${eol}"
+    expect_absent "$1"
+}
 
 # Table lines are CR LF terminated: symbol, probability, bit string.
 printf '65 0.5 0\r\n66 1/4 10\r\n67 1/4 11\r\n' >abc.tbl
@@ -153,19 +189,21 @@ end
 
 begin "output in a missing directory"
 encode abc.tbl abca.bin no-such-dir/out.huf
-expect_rc 1
-[ -s stdout.bin ] && fail "stdout is not empty"
-grep -q 'no-such-dir/out.huf' stderr.bin || fail "stderr does not name the output: $(cat stderr.bin)"
-[ "$(wc -l <stderr.bin)" = 1 ] || fail "expected one line on stderr"
+expect_write_failure no-such-dir/out.huf
 expect_absent no-such-dir
 end
 
 begin "output that is a directory"
 mkdir -p adir
 encode abc.tbl abca.bin adir
-expect_rc 1
-[ -s stdout.bin ] && fail "stdout is not empty"
+expect_write_failure adir
 [ -d adir ] || fail "the directory was replaced"
+end
+
+begin "output below a regular file"
+encode abc.tbl abca.bin abca.bin/out.huf
+expect_write_failure abca.bin/out.huf
+expect_file abca.bin 'ABCA'
 end
 
 begin "failed in-place run keeps the input"
@@ -177,7 +215,7 @@ if [ "$host_only" = 1 ]; then
     head -c 300000 /dev/zero | tr "\\0" A >kept.bin
     cp kept.bin kept.orig
     encode huge.tbl kept.bin kept.bin
-    expect_rc 1
+    expect_write_failure kept.bin
     cmp -s kept.bin kept.orig || fail "the input was changed"
 fi
 end
@@ -185,11 +223,170 @@ end
 if [ "$host_only" = 1 ] && [ -e /dev/full ]; then
     begin "output to a full device"
     encode abc.tbl abca.bin /dev/full
-    expect_rc 1
-    [ -s stdout.bin ] && fail "stdout is not empty"
-    grep -q '/dev/full' stderr.bin || fail "stderr does not name the output"
+    expect_write_failure /dev/full
     end
 fi
+
+if [ "$host_only" = 1 ]; then
+    begin "in place past the file-size limit: the write fails, the input stays"
+    # 8000 bytes of C pack into 2001 bytes, beyond a limit of 1024 bytes.
+    head -c 8000 /dev/zero | tr '\0' C >limited.bin
+    cp limited.bin limited.orig
+    encode_limited 1 abc.tbl limited.bin limited.bin
+    expect_write_failure limited.bin
+    grep -q 'File too large' stderr.bin || fail "stderr does not give the reason: $(cat stderr.bin)"
+    cmp -s limited.bin limited.orig || fail "the input was changed"
+    end
+fi
+
+# Permission bits do not stop root, who runs CI: only for other users.
+if [ "$host_only" = 1 ] && [ "$(id -u)" != 0 ]; then
+    begin "read-only output keeps its old bytes"
+    printf 'old' >readonly.huf
+    chmod 444 readonly.huf
+    encode abc.tbl abca.bin readonly.huf
+    expect_write_failure readonly.huf
+    expect_file readonly.huf 'old'
+    end
+fi
+
+# Inputs that are not regular files of a known size cannot be opened: a pipe
+# would block, /dev/zero never ends, /dev/null and pseudo-files report 0
+# bytes whatever they hold.
+begin "input that is a directory"
+encode abc.tbl adir dir-input.huf
+expect_not_found dir-input.huf
+end
+
+if [ "$host_only" = 1 ]; then
+    mkfifo pipe
+    inputs=(pipe /dev/null /dev/zero)
+    [ -e /proc/self/status ] && inputs+=(/proc/self/status)
+    for input in "${inputs[@]}"; do
+        begin "input $input is refused"
+        encode abc.tbl "$input" device-input.huf
+        expect_not_found device-input.huf
+        end
+    done
+
+    begin "input of 2 GiB is refused"
+    truncate -s 2G two-gib.bin
+    encode abc.tbl two-gib.bin two-gib.huf
+    expect_not_found two-gib.huf
+    rm -f two-gib.bin
+    end
+fi
+
+tables=(adir)
+[ "$host_only" = 1 ] && tables+=(pipe /dev/null /dev/zero)
+for table in "${tables[@]}"; do
+    begin "table $table is a missing table"
+    encode "$table" abca.bin odd-table.huf
+    expect_rc 0
+    expect_ratio 400.000000
+    expect_file odd-table.huf '\0'
+    end
+done
+
+begin "table with a zero byte: the text ends there"
+printf '65 1 0\r\n66 1 10\0 67 1 11\r\n67 1 11\r\n' >zero.tbl
+encode zero.tbl abca.bin zero.huf
+expect_rc 0
+expect_ratio 400.000000
+expect_file zero.huf '\x40' # 0 10 0: C has no code
+end
+
+begin "table with one line of 10 MB"
+{
+    printf '66 1 10\r\n65 1 '
+    head -c 10000000 /dev/zero | tr '\0' 1
+} >long-line.tbl
+printf 'AB' >ab.bin
+encode long-line.tbl ab.bin long-line.huf
+expect_rc 0
+expect_ratio 0.000160
+{
+    head -c 1250000 /dev/zero | tr '\0' '\377'
+    printf '\x80'
+} >want.bin
+cmp -s long-line.huf want.bin || fail "wrong bytes for 10000002 bits"
+end
+
+begin "table of 100 000 lines: the last line for a symbol wins"
+awk 'BEGIN {
+    for (i = 0; i < 100000; i++) {
+        s = i % 256
+        bits = "0"
+        if (i >= 100000 - 256) {
+            bits = ""
+            for (k = 7; k >= 0; k--) bits = bits (int(s / 2 ^ k) % 2)
+        }
+        printf "%d 1/256 %s\r\n", s, bits
+    }
+}' >many.tbl
+encode many.tbl seven.bin many.huf
+expect_rc 0
+expect_ratio 87.500000
+expect_file many.huf 'abcdefg\0' # every byte its own 8-bit code
+end
+
+begin "bit strings of 33 and more characters"
+# Only the last 32 bits stay as the code, and each step shifts by the bits
+# still to come modulo 32: A packs as 1, 31 zeros, 1; C as 100 zero bits.
+{
+    printf '65 1 %s1\r\n' "$(head -c 32 /dev/zero | tr '\0' 0)"
+    printf '66 1 %s\r\n' "$(head -c 64 /dev/zero | tr '\0' 1)"
+    printf '67 1 1%s\r\n' "$(head -c 99 /dev/zero | tr '\0' 0)"
+} >long-codes.tbl
+printf 'ABC' >abc.bin
+encode long-codes.tbl abc.bin long-codes.huf
+expect_rc 0
+expect_ratio 12.000000
+expect_file long-codes.huf '\x80\0\0\0\377\377\377\377\377\377\377\377\x80\0\0\0\0\0\0\0\0\0\0\0\0'
+end
+
+begin "symbols outside 0 to 255 are skipped, never wrapped into the table"
+# 256, 65536 and -1 would land on 0 and 255, 2^32 + 65 on A; the last line
+# wraps in 32-bit arithmetic to B.
+printf '256 1 1\r\n-1 1 1\r\n65536 1 1\r\n4294967361 1 1\r\n65536*65536+66 1 10\r\n' >range.tbl
+printf '\0\377AB' >range.bin
+encode range.tbl range.bin range.huf
+expect_rc 0
+expect_ratio 400.000000
+expect_file range.huf '\x80'
+end
+
+begin "long operator chains"
+{
+    # 66 ones added up, then a symbol of 1 MB: 65 and half a million +0.
+    printf '1%s 1 10\r\n' "$(printf '+1%.0s' $(seq 65))"
+    printf '65'
+    head -c 500000 /dev/zero | sed 's/\x0/+0/g'
+    printf ' 1/2%s 0\r\n' "$(head -c 100000 /dev/zero | tr '\0' '*' | sed 's/\*/*1/g')"
+} >chains.tbl
+encode chains.tbl ab.bin chains.huf
+expect_rc 0
+expect_ratio 200.000000
+expect_file chains.huf '\x40'
+end
+
+begin "the most negative integer divided by -1 does not trap"
+# INT_MIN / -1 wraps to INT_MIN; the -1 read again as "- 1" gives INT_MAX.
+printf -- '-2147483648/-1 1 0\r\n-2147483648/-1-2147483582 -2147483648/-1 1\r\n' >intmin.tbl
+encode intmin.tbl abca.bin intmin.huf
+expect_rc 0
+expect_ratio 400.000000
+expect_file intmin.huf '\xc0' # A is 1, B and C have no code
+end
+
+begin "codes averaging over 16 bits a byte"
+printf '65 1 101010101010101010101010\r\n' >wide.tbl
+printf 'AAAA' >wide.bin
+encode wide.tbl wide.bin wide.huf
+expect_rc 0
+expect_ratio 30.769230
+expect_file wide.huf '\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\0'
+end
 
 if [ -n "$samples" ] && [ -f "$samples/sample.tbl" ]; then
     begin "the shipped sample"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,20 @@ TEST(ReaderTest, CallerContinuesTheLineWithStrtok) {
     EXPECT_STREQ(std::strtok(nullptr, " \t"), "0.5");
     EXPECT_EQ(std::strtok(nullptr, " \t"), nullptr);
     EXPECT_EQ(r.reader().NextToken(), nullptr);
+}
+
+TEST(ReaderTest, LastLineOfTheLargestFileIsNotCopied) {
+    // A file may hold 2^31 - 1 bytes, and a copy of a last line that long
+    // needs one byte more than a list can count. The file here claims that
+    // size over a short text: the reader must stop at its zero byte.
+    const std::unique_ptr<tqFile> file(tqtest::NewMemoryFile("65 1 1"));
+    file->size = std::numeric_limits<std::int32_t>::max();
+    tqReader reader(*file);
+    const char* line = reader.NextLine();
+    EXPECT_EQ(line, file->begin) << "handed out where it stands";
+    EXPECT_STREQ(line, "65 1 1");
+    EXPECT_EQ(reader.NextLine(), nullptr);
+    EXPECT_EQ(reader.lineCount, 1);
 }
 
 TEST(ReaderTest, CutAtCutsInPlace) {

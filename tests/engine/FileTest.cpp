@@ -194,6 +194,10 @@ TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
     if (tqtest::MakeFifo(fifo)) {
         names.push_back(fifo); // must not block waiting for a writer
     }
+    const char* pseudo = "/proc/self/status";
+    if (tqtest::Exists(pseudo)) {
+        names.push_back(pseudo); // a regular file of "0 bytes" that has text
+    }
     for (const auto& name : names) {
         EXPECT_EQ(tqFileOpen(name.c_str()), nullptr) << name;
     }

@@ -13,6 +13,7 @@
 #include <random>
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -98,11 +99,31 @@ void SetEnvironment(const char* name, const char* value) {
         ::unsetenv(name);
     }
 }
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        return;
+    }
+    saved_ = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    if (active_ && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = static_cast<rlim_t>(saved_);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
 #else
 bool MakeFifo(const std::string&) { return false; }
 void SetEnvironment(const char* name, const char* value) {
     _putenv_s(name, value != nullptr ? value : "");
 }
+FileSizeLimit::FileSizeLimit(unsigned long long) {}
+FileSizeLimit::~FileSizeLimit() = default;
 #endif
 
 } // namespace tqtest

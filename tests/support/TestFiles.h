@@ -38,4 +38,20 @@ bool MakeFifo(const std::string& path);
 // Sets, or with null removes, an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
 
+// Lowers this process's soft file-size limit (ulimit -f) while it lives;
+// inactive where the platform has no such limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    unsigned long long saved_ = 0;
+};
+
 } // namespace tqtest
