@@ -25,11 +25,17 @@ using tqDebugHookFn = void (*)(const tqDebugRecord* record);
 // Called with every notice when set; null at start-up.
 extern tqDebugHookFn tqDebugHook;
 
-// gnu_printf, not printf: on MinGW GCC checks "printf" against msvcrt's
-// dialect (no %zu, no %lld), but vsnprintf there is MinGW's C99 one.
-const char* tqFormat(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+// On MinGW, GCC checks "printf" formats against msvcrt's dialect (no %zu,
+// no %lld), but vsnprintf there is MinGW's C99 one; clang knows no gnu_printf.
+#if defined(__MINGW32__)
+#define TQ_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
+#define TQ_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
-void tqDebugPrint(int code, const char* fmt, ...) __attribute__((format(gnu_printf, 2, 3)));
+const char* tqFormat(const char* fmt, ...) TQ_PRINTF_FORMAT(1, 2);
+
+void tqDebugPrint(int code, const char* fmt, ...) TQ_PRINTF_FORMAT(2, 3);
 
 // Sends `block` as WM_COPYDATA to the window whose class, or failing that
 // whose title, is `target`; returns once the receiver has handled it.

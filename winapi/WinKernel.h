@@ -22,14 +22,10 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // Field for field the Win32 record, so code that fills or reads it is the
 // same on both targets.
+// The obsolete dwOemId alias of the first two words is left out.
 struct SYSTEM_INFO {
-    union {
-        DWORD dwOemId;
-        __extension__ struct {
-            WORD wProcessorArchitecture;
-            WORD wReserved;
-        };
-    };
+    WORD wProcessorArchitecture;
+    WORD wReserved;
     DWORD dwPageSize;
     LPVOID lpMinimumApplicationAddress;
     LPVOID lpMaximumApplicationAddress;
