@@ -11,10 +11,10 @@
 class tqHuffman {
 public:
     struct defTable {
-        std::int32_t symbol;  // the table line's symbol; 0 where no line filled the entry
-        std::uint32_t code;   // right-aligned: the bit string's last character is bit 0
-        std::int32_t length;  // characters of the bit string; 0 means no code, no bits
-        float probability;    // kept, never used by packing
+        std::int32_t symbol; // the table line's symbol; 0 where no line filled the entry
+        std::uint32_t code;  // right-aligned: the bit string's last character is bit 0
+        std::int32_t length; // characters of the bit string; 0 means no code, no bits
+        float probability;   // kept, never used by packing
     };
     static_assert(sizeof(defTable) == 16, "a table entry is four 32-bit fields");
 
@@ -32,11 +32,11 @@ public:
     std::int32_t reserved0 = 0;
     std::int32_t reserved1 = 0;
     std::int32_t reserved2 = 0;
-    tq::List<defNode*> nodes;      // owned nodes
-    tq::List<char> output;         // the last Encode's bytes; count is their length
-    tq::List<defTable> codes;      // 0 or 256 entries
-    tq::List<defTable> codes2;     // only built and destroyed
-    tq::List<void*> pointers;      // only built and destroyed
+    tq::List<defNode*> nodes;  // owned nodes
+    tq::List<char> output;     // the last Encode's bytes; count is their length
+    tq::List<defTable> codes;  // 0 or 256 entries
+    tq::List<defTable> codes2; // only built and destroyed
+    tq::List<void*> pointers;  // only built and destroyed
 
     tqHuffman() = default;
     tqHuffman(const tqHuffman&) = delete;

@@ -123,8 +123,8 @@ std::FILE* OpenNew(const char* name) {
 // A new file beside `target`, opened exclusively so that nothing already
 // lying there (a planted link included) is written through.
 std::FILE* CreateTemp(const fs::path& target, fs::path* temp, int* error) {
-    const auto seed = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto seed =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
         char suffix[32];

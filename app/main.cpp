@@ -13,8 +13,7 @@ namespace {
 constexpr int kWriteFailed = 1;
 
 int Fail(const char* outputName, const char* reason) {
-    std::fprintf(stderr, "M31870265_Kodr: cannot write output file '%s': %s\n", outputName,
-                 reason);
+    std::fprintf(stderr, "M31870265_Kodr: cannot write output file '%s': %s\n", outputName, reason);
     return kWriteFailed;
 }
 
@@ -23,7 +22,8 @@ int Fail(const char* outputName, const char* reason) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::printf("M31870265_Kodr.exe [huffmanTableFile] [inputFile] [outputFile]\r\n");
-        std::printf("EX:M31870265_Kodr.exe M31870265_HuffT.txt test1.bmp image1_ M31870265.huf\r\n");
+        std::printf(
+            "EX:M31870265_Kodr.exe M31870265_HuffT.txt test1.bmp image1_ M31870265.huf\r\n");
         return -1;
     }
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         return -1;
     }
     const int len = input->GetSize();
-    const int packed = g_tqHuffman.Encode(reinterpret_cast<const unsigned char*>(input->begin), len);
+    const int packed =
+        g_tqHuffman.Encode(reinterpret_cast<const unsigned char*>(input->begin), len);
     // Released before the output opens, so the output may be the input.
     delete input;
 

@@ -26,10 +26,9 @@ HWND FindViewer(const char* target) {
 tqDebugHookFn tqDebugHook = nullptr;
 
 std::int32_t tqDebugRecord::Code() const {
-    const std::uint32_t bits = static_cast<std::uint32_t>(code[0]) |
-                               static_cast<std::uint32_t>(code[1]) << 8 |
-                               static_cast<std::uint32_t>(code[2]) << 16 |
-                               static_cast<std::uint32_t>(code[3]) << 24;
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(code[0]) | static_cast<std::uint32_t>(code[1]) << 8 |
+        static_cast<std::uint32_t>(code[2]) << 16 | static_cast<std::uint32_t>(code[3]) << 24;
     return static_cast<std::int32_t>(bits);
 }
 

@@ -20,15 +20,22 @@ int ReadInt(const char* s) {
     return static_cast<int>(v);
 }
 
-double ReadFloat(const char* s) { return std::strtod(s, nullptr); }
+double ReadFloat(const char* s) {
+    return std::strtod(s, nullptr);
+}
 
 int OperatorAt(char c) {
     switch (c) {
-    case '+': return 0;
-    case '-': return 1;
-    case '*': return 2;
-    case '/': return 3;
-    default: return -1;
+    case '+':
+        return 0;
+    case '-':
+        return 1;
+    case '*':
+        return 2;
+    case '/':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -36,8 +43,7 @@ int OperatorAt(char c) {
 // where a number ends. A character right after an operator starts the next
 // operand and is still checked as an operator itself, so 1+-2 is 1 + -2 - 2,
 // and a signed exponent is read whole and then again: 1e-3 is 0.001 - 3.
-template <class T, T (*Read)(const char*), T (*Apply)(T, T, int)>
-T Evaluate(const char* text) {
+template <class T, T (*Read)(const char*), T (*Apply)(T, T, int)> T Evaluate(const char* text) {
     if (text == nullptr) {
         tqExprError = 1;
         return T{};
@@ -72,8 +78,10 @@ int tqApplyInt(int a, int b, int op) {
     const auto ua = static_cast<std::uint32_t>(a);
     const auto ub = static_cast<std::uint32_t>(b);
     switch (op) {
-    case 1: return static_cast<int>(ua - ub);
-    case 2: return static_cast<int>(ua * ub);
+    case 1:
+        return static_cast<int>(ua - ub);
+    case 2:
+        return static_cast<int>(ua * ub);
     case 3:
         if (b != 0) {
             // INT_MIN / -1 overflows; its wrapped value is INT_MIN itself.
@@ -83,19 +91,28 @@ int tqApplyInt(int a, int b, int op) {
             return a / b;
         }
         return static_cast<int>(ua + ub);
-    default: return static_cast<int>(ua + ub);
+    default:
+        return static_cast<int>(ua + ub);
     }
 }
 
 double tqApplyFloat(double a, double b, int op) {
     switch (op) {
-    case 1: return a - b;
-    case 2: return a * b;
-    case 3: return b != 0.0 ? a / b : a + b;
-    default: return a + b;
+    case 1:
+        return a - b;
+    case 2:
+        return a * b;
+    case 3:
+        return b != 0.0 ? a / b : a + b;
+    default:
+        return a + b;
     }
 }
 
-int tqEvalInt(const char* text) { return Evaluate<int, ReadInt, tqApplyInt>(text); }
+int tqEvalInt(const char* text) {
+    return Evaluate<int, ReadInt, tqApplyInt>(text);
+}
 
-double tqEvalFloat(const char* text) { return Evaluate<double, ReadFloat, tqApplyFloat>(text); }
+double tqEvalFloat(const char* text) {
+    return Evaluate<double, ReadFloat, tqApplyFloat>(text);
+}

@@ -21,8 +21,12 @@ void* ListAllocate(std::int32_t count, std::size_t elementSize) {
     return storage;
 }
 
-void ListRelease(void* storage) noexcept { ::operator delete(storage); }
+void ListRelease(void* storage) noexcept {
+    ::operator delete(storage);
+}
 
-void ListFreeRaw(void* buffer) noexcept { std::free(buffer); }
+void ListFreeRaw(void* buffer) noexcept {
+    std::free(buffer);
+}
 
 } // namespace tq::detail

@@ -26,17 +26,13 @@ void ListFreeRaw(void* buffer) noexcept;
 } // namespace detail
 
 // Element types that want fresh storage zeroed specialise this.
-template <class T>
-struct ListTraits {
-    static constexpr bool zeroFresh = false;
-};
+template <class T> struct ListTraits { static constexpr bool zeroFresh = false; };
 
-template <class T>
-class List {
+template <class T> class List {
     static_assert(std::is_trivially_copyable_v<T>, "tq::List holds plain values only");
 
 public:
-    T* data = nullptr;       // storage for `capacity` elements; null when there is none
+    T* data = nullptr;         // storage for `capacity` elements; null when there is none
     std::int32_t count = 0;    // elements in use, 0 <= count <= capacity
     std::int32_t capacity = 0; // elements allocated
 
@@ -53,7 +49,8 @@ public:
         }
         T* fresh = static_cast<T*>(detail::ListAllocate(n, sizeof(T)));
         if (count > 0) {
-            std::memcpy(static_cast<void*>(fresh), data, static_cast<std::size_t>(count) * sizeof(T));
+            std::memcpy(static_cast<void*>(fresh), data,
+                        static_cast<std::size_t>(count) * sizeof(T));
         }
         if constexpr (ListTraits<T>::zeroFresh) {
             std::memset(static_cast<void*>(fresh + count), 0,

@@ -16,8 +16,7 @@ bool StartsWith(const char* token, const char* marker) {
 
 } // namespace
 
-tqReader::tqReader(tqFile& f)
-    : name(f.name.str), begin(f.begin), cur(f.begin), size(f.GetSize()) {}
+tqReader::tqReader(tqFile& f) : name(f.name.str), begin(f.begin), cur(f.begin), size(f.GetSize()) {}
 
 tqReader::~tqReader() {
     delete file;

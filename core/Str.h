@@ -9,8 +9,8 @@
 
 class TQSTR {
 public:
-    tq::List<char> chars; // when text is held: count == length + 1
-    char* str = nullptr;  // chars.data, or null when nothing is held
+    tq::List<char> chars;    // when text is held: count == length + 1
+    char* str = nullptr;     // chars.data, or null when nothing is held
     std::int32_t length = 0; // text length without the terminator
 
     TQSTR() = default;

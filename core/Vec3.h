@@ -17,7 +17,4 @@ struct TQVEC3 {
 };
 static_assert(sizeof(TQVEC3) == 12, "TQVEC3 is three packed floats");
 
-template <>
-struct tq::ListTraits<TQVEC3> {
-    static constexpr bool zeroFresh = true;
-};
+template <> struct tq::ListTraits<TQVEC3> { static constexpr bool zeroFresh = true; };

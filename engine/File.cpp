@@ -44,7 +44,9 @@ bool tqFileIsLoadable(const char* filePath) {
     return !ec && bytes <= kMaxFileSize;
 }
 
-tqFile::~tqFile() { Close(); }
+tqFile::~tqFile() {
+    Close();
+}
 
 bool tqFile::Open(const char* filePath) {
     if (filePath == nullptr || !tqFileIsLoadable(filePath)) {
@@ -103,14 +105,23 @@ void tqFile::Close() {
     name.Set(nullptr);
 }
 
-int tqFile::GetSize() { return size; }
+int tqFile::GetSize() {
+    return size;
+}
 
 int tqFile::Seek(int offset, int origin) {
     switch (origin) {
-    case 0: cur = Offset(cur, offset); break;
-    case 1: cur = Offset(begin, offset); break;
-    case 2: cur = Offset(begin, static_cast<std::intptr_t>(size) - offset); break;
-    default: break;
+    case 0:
+        cur = Offset(cur, offset);
+        break;
+    case 1:
+        cur = Offset(begin, offset);
+        break;
+    case 2:
+        cur = Offset(begin, static_cast<std::intptr_t>(size) - offset);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -124,21 +135,37 @@ std::uint32_t tqFile::TakeLE(int bytes) {
     return v;
 }
 
-char tqFile::GetChar() { return static_cast<char>(TakeLE(1)); }
+char tqFile::GetChar() {
+    return static_cast<char>(TakeLE(1));
+}
 
-unsigned char tqFile::GetUChar() { return static_cast<unsigned char>(TakeLE(1)); }
+unsigned char tqFile::GetUChar() {
+    return static_cast<unsigned char>(TakeLE(1));
+}
 
-short tqFile::GetShort() { return static_cast<short>(TakeLE(2)); }
+short tqFile::GetShort() {
+    return static_cast<short>(TakeLE(2));
+}
 
-unsigned short tqFile::GetUShort() { return static_cast<unsigned short>(TakeLE(2)); }
+unsigned short tqFile::GetUShort() {
+    return static_cast<unsigned short>(TakeLE(2));
+}
 
-int tqFile::GetInt() { return static_cast<int>(TakeLE(4)); }
+int tqFile::GetInt() {
+    return static_cast<int>(TakeLE(4));
+}
 
-unsigned tqFile::GetUInt() { return TakeLE(4); }
+unsigned tqFile::GetUInt() {
+    return TakeLE(4);
+}
 
-long tqFile::GetLong() { return static_cast<long>(GetInt()); }
+long tqFile::GetLong() {
+    return static_cast<long>(GetInt());
+}
 
-float tqFile::GetFloat() { return std::bit_cast<float>(TakeLE(4)); }
+float tqFile::GetFloat() {
+    return std::bit_cast<float>(TakeLE(4));
+}
 
 double tqFile::GetDouble() {
     const std::uint64_t low = TakeLE(4);
@@ -160,9 +187,13 @@ int tqFile::Read(void* dst, int n) {
     return static_cast<int>(count);
 }
 
-int tqFile::Tell() { return static_cast<int>(Distance(begin, cur)); }
+int tqFile::Tell() {
+    return static_cast<int>(Distance(begin, cur));
+}
 
-tqFile* tqFileOpen(const char* name) { return tqFileOpenEx(name, 0); }
+tqFile* tqFileOpen(const char* name) {
+    return tqFileOpenEx(name, 0);
+}
 
 tqFile* tqFileOpenEx(const char* name, int flags) {
     if (name == nullptr || tqFileOpenHook == nullptr) {

@@ -13,12 +13,12 @@ class tqFile {
 public:
     static constexpr int kPathSize = 260;
 
-    std::int32_t size = 0;  // bytes loaded; 0 when nothing is
-    char* data = nullptr;   // size + 1 bytes, the last one 0; owned; null when nothing is loaded
-    TQSTR name;             // the path the file was opened with
+    std::int32_t size = 0;     // bytes loaded; 0 when nothing is
+    char* data = nullptr;      // size + 1 bytes, the last one 0; owned; null when nothing is loaded
+    TQSTR name;                // the path the file was opened with
     char path[kPathSize] = {}; // resolved path, written by the default opener
-    char* begin = nullptr;  // start of the contents (== data); readers may write through it
-    char* cur = nullptr;    // read position
+    char* begin = nullptr;     // start of the contents (== data); readers may write through it
+    char* cur = nullptr;       // read position
 
     tqFile() = default;
     tqFile(const tqFile&) = delete;

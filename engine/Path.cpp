@@ -22,7 +22,9 @@ bool CanRead(const char* path) {
 
 } // namespace
 
-tqPath::~tqPath() { Clear(); }
+tqPath::~tqPath() {
+    Clear();
+}
 
 const char* tqPath::Resolve(const char* name) {
     std::memset(resolved, 0, sizeof resolved);
@@ -62,4 +64,6 @@ const char* tqPath::ResolveInto(const char* name, char* out) {
     return found;
 }
 
-void tqPath::Clear() { prefixes.DeleteAll(); }
+void tqPath::Clear() {
+    prefixes.DeleteAll();
+}

@@ -11,7 +11,7 @@ class tqPath {
 public:
     static constexpr int kPathSize = 260;
 
-    tq::List<TQSTR*> prefixes; // owned; tried in list order
+    tq::List<TQSTR*> prefixes;     // owned; tried in list order
     char resolved[kPathSize] = {}; // last resolved path; all zero after a miss
 
     tqPath() = default;

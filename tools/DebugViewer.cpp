@@ -29,14 +29,14 @@ void Print(const COPYDATASTRUCT* data) {
     }
     // The code is little-endian whatever the sender's byte order; the text
     // is trusted no further than the block it came in.
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
-                               static_cast<std::uint32_t>(bytes[1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[2]) << 16 |
-                               static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     const char* text = reinterpret_cast<const char*>(bytes + 4);
     const std::size_t room = data->cbData - 4;
     const void* end = std::memchr(text, '\0', room);
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : room;
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : room;
     std::printf("%ld %.*s\n", static_cast<long>(static_cast<std::int32_t>(bits)),
                 static_cast<int>(length), text);
 }
@@ -50,8 +50,11 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PostMessageA(window, WM_CLOSE, 0, 0);
         }
         return TRUE;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -78,9 +81,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tq_debug_viewer: cannot register the window class\n");
         return 1;
     }
-    HWND window = CreateWindowExA(0, "TQDebugWin", "TQ debug viewer", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 400, 200, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, "TQDebugWin", "TQ debug viewer", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 400, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         std::fprintf(stderr, "tq_debug_viewer: cannot open the viewer window\n");
         return 1;

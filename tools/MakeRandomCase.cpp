@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
         std::snprintf(stem, sizeof stem, "/case%04d", i);
         if (!WriteFile(dir + stem + ".tbl", table.data(), table.size()) ||
             !WriteFile(dir + stem + ".bin", input.data(), input.size())) {
-            std::fprintf(stderr, "tq_make_random_case: cannot write case %d to %s\n", i, dir.c_str());
+            std::fprintf(stderr, "tq_make_random_case: cannot write case %d to %s\n", i,
+                         dir.c_str());
             return 1;
         }
         std::printf("case%04d %s\n", i, k.what);

@@ -12,8 +12,8 @@
 // timeGetTime; needs winmm at link time.
 #include <mmsystem.h>
 #else
-#include "winapi/WinTypes.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinMM.h"
+#include "winapi/WinTypes.h"
 #include "winapi/WinUser.h"
 #endif

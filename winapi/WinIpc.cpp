@@ -213,7 +213,8 @@ bool Publish(const char* className, const char* title, Published* out) {
     if (dir.empty()) {
         return false;
     }
-    const std::string base = dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(gSerial++);
+    const std::string base =
+        dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(gSerial++);
     Published p;
     p.socketPath = base + ".sock";
     p.infoPath = base + ".info";
@@ -243,8 +244,8 @@ bool Publish(const char* className, const char* title, Published* out) {
     }
     const std::string temp = base + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && ::write(fd, info.data(), info.size()) ==
-                                        static_cast<ssize_t>(info.size());
+    const bool written =
+        fd >= 0 && ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
     if (fd >= 0) {
         ::close(fd);
     }
@@ -298,7 +299,8 @@ std::string Find(const char* className, const char* title) {
         }
         std::string cls;
         std::string ttl;
-        if (ReadInfo(stem + ".info", &cls, &ttl) && Matches(className, cls) && Matches(title, ttl)) {
+        if (ReadInfo(stem + ".info", &cls, &ttl) && Matches(className, cls) &&
+            Matches(title, ttl)) {
             found = stem + ".sock";
             break;
         }

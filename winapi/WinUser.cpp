@@ -183,9 +183,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     HWND handle = window.get();
     gWindows.push_back(std::move(window));
 
-    CREATESTRUCTA create{param,  instance, menu, parent,    height,    width,
-                         y,      x,        static_cast<LONG>(style), windowName,
-                         className, exStyle};
+    CREATESTRUCTA create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     if (handle->proc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return nullptr;
@@ -232,8 +232,8 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     return socket.empty() ? nullptr : RemoteFor(socket);
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT, UINT timeoutMs, DWORD_PTR* result) {
+LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT,
+                                   UINT timeoutMs, DWORD_PTR* result) {
     LRESULT answer = 0;
     bool delivered = false;
     if (IsLocal(window)) {
@@ -292,7 +292,9 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG*) {
+    return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (msg == nullptr || !IsLocal(msg->hwnd)) {

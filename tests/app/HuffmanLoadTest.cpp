@@ -28,7 +28,9 @@ tqFile* ServeFromMemory(const char* name, int) {
     return tqtest::NewMemoryFile(it->second, name);
 }
 
-void CountNotice(const tqDebugRecord*) { ++gNotices; }
+void CountNotice(const tqDebugRecord*) {
+    ++gNotices;
+}
 
 class LoadTest : public ::testing::Test {
 protected:

@@ -4,8 +4,7 @@
 
 namespace {
 
-template <class T>
-void ExpectNoStorage(const tq::List<T>& list) {
+template <class T> void ExpectNoStorage(const tq::List<T>& list) {
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(list.capacity, 0);
     EXPECT_EQ(list.data, nullptr);

@@ -17,8 +17,8 @@ struct Notice {
 std::vector<Notice> gNotices;
 
 void Capture(const tqDebugRecord* record) {
-    gNotices.push_back({std::vector<unsigned char>(record->code, record->code + 4), record->Code(),
-                        record->text});
+    gNotices.push_back(
+        {std::vector<unsigned char>(record->code, record->code + 4), record->Code(), record->text});
 }
 
 // Installs the capturing hook for one test and removes it afterwards.

@@ -23,8 +23,8 @@ LRESULT CALLBACK FakeViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const auto* bytes = static_cast<const unsigned char*>(data->lpData);
-        gReceived.push_back({data->dwData, data->cbData,
-                             std::vector<unsigned char>(bytes, bytes + data->cbData)});
+        gReceived.push_back(
+            {data->dwData, data->cbData, std::vector<unsigned char>(bytes, bytes + data->cbData)});
         return TRUE;
     }
     return DefWindowProcA(window, message, wParam, lParam);

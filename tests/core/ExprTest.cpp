@@ -87,13 +87,20 @@ TEST(ExprTest, ApplyStepsAndUnknownOperators) {
     const struct {
         int a, b, op, expected;
     } cases[] = {
-        {5, 3, 0, 8},       {5, 3, 1, 2},           {5, 3, 2, 15},  {7, 2, 3, 3},
-        {7, 0, 3, 7},       {5, 3, 9, 8},           {5, 3, -1, 8},  {kIntMax, 1, 0, kIntMin},
-        {kIntMin, 1, 1, kIntMax}, {kIntMin, -1, 3, kIntMin}, {65536, 65536, 2, 0},
+        {5, 3, 0, 8},
+        {5, 3, 1, 2},
+        {5, 3, 2, 15},
+        {7, 2, 3, 3},
+        {7, 0, 3, 7},
+        {5, 3, 9, 8},
+        {5, 3, -1, 8},
+        {kIntMax, 1, 0, kIntMin},
+        {kIntMin, 1, 1, kIntMax},
+        {kIntMin, -1, 3, kIntMin},
+        {65536, 65536, 2, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tqApplyInt(c.a, c.b, c.op), c.expected)
-            << c.a << " op" << c.op << " " << c.b;
+        EXPECT_EQ(tqApplyInt(c.a, c.b, c.op), c.expected) << c.a << " op" << c.op << " " << c.b;
     }
     EXPECT_EQ(tqApplyFloat(1.5, 0.5, 1), 1.0);
     EXPECT_EQ(tqApplyFloat(1.5, 2.0, 2), 3.0);

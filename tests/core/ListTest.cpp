@@ -18,8 +18,7 @@ void ExpectShape(const tq::List<T>& list, std::int32_t count, std::int32_t capac
     EXPECT_EQ(list.data == nullptr, capacity == 0);
 }
 
-template <class T>
-std::vector<T> Items(const tq::List<T>& list) {
+template <class T> std::vector<T> Items(const tq::List<T>& list) {
     return std::vector<T>(list.data, list.data + list.count);
 }
 

@@ -41,7 +41,8 @@ ScratchDir::ScratchDir() {
             return;
         }
         if (ec) {
-            std::fprintf(stderr, "cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+            std::fprintf(stderr, "cannot create %s: %s\n", dir.string().c_str(),
+                         ec.message().c_str());
             std::abort();
         }
     }
@@ -91,7 +92,9 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name) {
 }
 
 #if !defined(_WIN32)
-bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+bool MakeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0600) == 0;
+}
 void SetEnvironment(const char* name, const char* value) {
     if (value != nullptr) {
         ::setenv(name, value, 1);
@@ -118,7 +121,9 @@ FileSizeLimit::~FileSizeLimit() {
     }
 }
 #else
-bool MakeFifo(const std::string&) { return false; }
+bool MakeFifo(const std::string&) {
+    return false;
+}
 void SetEnvironment(const char* name, const char* value) {
     _putenv_s(name, value != nullptr ? value : "");
 }
