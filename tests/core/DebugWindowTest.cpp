@@ -39,15 +39,22 @@ protected:
         std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
         tqtest::SetEnvironment("TQ_WIN32_DIR", dir_.path().c_str());
         gReceived.clear();
+        window_ = OpenWindow("TQDebugWin", "fake viewer");
+        ASSERT_NE(window_, nullptr);
+    }
+
+    // A window of a class of its own name whose procedure records WM_COPYDATA.
+    static HWND OpenWindow(const char* className, const char* title) {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = FakeViewerProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "TQDebugWin";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
-        window_ = CreateWindowExA(0, "TQDebugWin", "fake viewer", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
+        windowClass.lpszClassName = className;
+        if (RegisterClassExA(&windowClass) == 0) {
+            return nullptr;
+        }
+        return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
     }
     void TearDown() override {
         if (window_ != nullptr) {
@@ -92,19 +99,12 @@ TEST_F(DebugWindowTest, EmptyFormatSendsNothingEvenWithAViewer) {
 
 TEST_F(DebugWindowTest, ViewerIsFoundByTitleToo) {
     DestroyWindow(window_);
-    WNDCLASSEXA other{};
-    other.cbSize = sizeof other;
-    other.lpfnWndProc = FakeViewerProc;
-    other.hInstance = GetModuleHandleA(nullptr);
-    other.lpszClassName = "TQSomeOtherClass";
-    ASSERT_NE(RegisterClassExA(&other), 0);
-    window_ = CreateWindowExA(0, "TQSomeOtherClass", "TQDebugWin", WS_OVERLAPPEDWINDOW, 0, 0, 10,
-                              10, nullptr, nullptr, other.hInstance, nullptr);
+    window_ = OpenWindow("TQSomeOtherClass", "TQDebugWin");
     ASSERT_NE(window_, nullptr);
     tqSendCopyData("TQDebugWin", 5, "abc", 3);
     DestroyWindow(window_);
     window_ = nullptr;
-    UnregisterClassA("TQSomeOtherClass", other.hInstance);
+    UnregisterClassA("TQSomeOtherClass", GetModuleHandleA(nullptr));
     ASSERT_EQ(gReceived.size(), 1u);
     EXPECT_EQ(gReceived[0].dwData, 5u);
     EXPECT_EQ(gReceived[0].cbData, 3u);
