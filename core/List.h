@@ -139,7 +139,14 @@ public:
     }
 
 private:
-    std::int32_t Grown() const { return capacity == 0 ? 16 : 2 * capacity; }
+    // Past 2^30 elements doubling would overflow: ask for the most instead,
+    // which the allocator refuses (see ListByteSize).
+    std::int32_t Grown() const {
+        if (capacity == 0) {
+            return 16;
+        }
+        return capacity > INT32_MAX / 2 ? INT32_MAX : 2 * capacity;
+    }
 
     void Release() {
         detail::ListRelease(data);

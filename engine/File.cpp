@@ -5,13 +5,13 @@
 #include "engine/IFace.h"
 #include "winapi/Win32.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <new>
-#include <system_error>
 
 tqFileOpenFn tqFileOpenHook = nullptr;
 tqFileOpenFn tqFileOpenFallback = nullptr;
@@ -35,13 +35,11 @@ std::intptr_t Distance(const char* from, const char* to) {
 } // namespace
 
 bool tqFileIsLoadable(const char* filePath) {
-    std::error_code ec;
-    const std::filesystem::path p(filePath);
-    if (!std::filesystem::is_regular_file(p, ec)) {
-        return false;
-    }
-    const std::uintmax_t bytes = std::filesystem::file_size(p, ec);
-    return !ec && bytes <= kMaxFileSize;
+    // stat takes the name's own bytes (the ANSI code page on Windows); a
+    // size it cannot report is beyond 2 GiB anyway.
+    struct stat st {};
+    return ::stat(filePath, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+           static_cast<std::uintmax_t>(st.st_size) <= kMaxFileSize;
 }
 
 tqFile::~tqFile() {
@@ -85,12 +83,16 @@ bool tqFile::Open(const char* filePath) {
     }
     fresh[bytes] = '\0';
 
+    // The path may be this file's own name or lie in its contents, both of
+    // which Close releases: take the copy first.
+    TQSTR opened;
+    opened.Set(filePath);
     Close();
     size = static_cast<std::int32_t>(bytes);
     data = fresh;
     begin = fresh;
     cur = fresh;
-    name.Set(filePath);
+    name.Set(opened.str);
     return true;
 }
 
@@ -174,6 +176,10 @@ double tqFile::GetDouble() {
 }
 
 int tqFile::Read(void* dst, int n) {
+    // A position before the start (Seek does not check) has nothing to copy.
+    if (Distance(begin, cur) < 0) {
+        return 0;
+    }
     const std::intptr_t left = Distance(cur, Offset(begin, size));
     std::intptr_t count = n;
     if (count > left) {

@@ -27,7 +27,9 @@
 namespace {
 
 constexpr std::size_t kMaxInput = 4096;
-constexpr std::size_t kMaxRepeated = 16384;
+// Past the byte-pair table's threshold (256 KiB) and a few 16 KiB chunks
+// beyond it, so chunk changes and the pair path are reached too.
+constexpr std::size_t kMaxRepeated = (std::size_t{1} << 18) + 3 * (std::size_t{1} << 14);
 constexpr int kMaxLength = 40;
 
 enum Flags : unsigned {

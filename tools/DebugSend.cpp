@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tq_debug_send CODE [TEXT]\n");
         return 2;
     }
-    const int code = static_cast<int>(std::strtol(argv[1], nullptr, 10));
+    // Read in 64 bits and wrapped to 32, the same on every target.
+    const auto code = static_cast<int>(static_cast<unsigned>(std::strtoll(argv[1], nullptr, 10)));
     if (argc == 2) {
         void (*print)(int, const char*, ...) = tqDebugPrint; // an empty format on purpose
         print(code, "");

@@ -211,6 +211,14 @@ std::string Directory(bool create) {
 bool Publish(const char* className, const char* title, Published* out) {
     const std::string dir = Directory(true);
     if (dir.empty()) {
+        // Said once: the window works in this process but no other finds it.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, "tq-win32: the window directory is missing or not private to this "
+                                 "user (mode 0700, owned by us); other processes cannot reach our "
+                                 "windows\n");
+        }
         return false;
     }
     const std::string base =
@@ -324,15 +332,12 @@ bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATAST
         return false;
     }
     bool ok = false;
+    // A full backlog refuses a non-blocking connect with EAGAIN at once, and
+    // nothing is in progress then: try again, within the bound.
     int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (connected != 0 && (errno == EAGAIN || errno == EINPROGRESS)) {
-        // A full backlog: wait for room within the bound.
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (WaitFor(fd, POLLOUT, deadline) &&
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
-            connected = 0;
-        }
+    while (connected != 0 && errno == EAGAIN && MillisecondsLeft(deadline) > 0) {
+        ::poll(nullptr, 0, 5);
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     if (connected == 0 && PeerIsUs(fd)) {
         std::vector<unsigned char> frame(kRequestMagic, kRequestMagic + 4);
@@ -351,8 +356,12 @@ bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATAST
             }
             ok = true;
         }
-    } else if (connected != 0 && errno == ECONNREFUSED) {
-        ::unlink(socketPath.c_str()); // nobody listens there any more
+    } else if (connected != 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
+        // Nobody listens there any more; its info file would keep matching
+        // (and hide a live window) while its process id lives on.
+        ::unlink(socketPath.c_str());
+        const std::string stem = socketPath.substr(0, socketPath.size() - 5);
+        ::unlink((stem + ".info").c_str());
     }
     ::close(fd);
     return ok;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,10 +196,29 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
             CPU_SET(i, &wanted);
         }
     }
-    // A previous set that the mask cannot express could not be restored
-    // from our answer, so refuse rather than lose it.
-    if (previousMask == 0 || sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
+    // A previous set that the mask cannot express (none of its processors,
+    // or some beyond its width) could not be restored from our answer, so
+    // refuse rather than lose it.
+    bool beyond = false;
+    for (unsigned i = kMaskBits; i < CPU_SETSIZE; ++i) {
+        beyond = beyond || CPU_ISSET(i, &previous);
+    }
+    if (previousMask == 0 || beyond || sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
         return 0;
     }
     return previousMask;
+}
+
+// [SECTION] Files
+
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+    if (existingName == nullptr || newName == nullptr) {
+        errno = EINVAL;
+        return FALSE;
+    }
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && ::access(newName, F_OK) == 0) {
+        errno = EEXIST;
+        return FALSE;
+    }
+    return std::rename(existingName, newName) == 0 ? TRUE : FALSE;
 }

@@ -75,3 +75,8 @@ HANDLE WINAPI GetCurrentThread();
 // affinity unchanged (another thread's handle, an empty mask, no allowed
 // processor in it). Processors beyond the mask's width are not represented.
 DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+
+// Moves a file; with MOVEFILE_REPLACE_EXISTING an existing target is
+// replaced in one step (rename). FALSE on failure, with errno set.
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);

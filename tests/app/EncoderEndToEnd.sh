@@ -187,6 +187,28 @@ expect_ratio 250.000000
 expect_file inplace.bin '\xa9\x80'
 end
 
+begin "names beyond ASCII"
+# Bytes of UTF-8 here; a Windows build sees them in its ANSI code page.
+cp abc.tbl 'tàble.tbl'
+printf 'ABCA' >'café.bin'
+encode 'tàble.tbl' 'café.bin' 'naïve.huf'
+expect_rc 0
+expect_ratio 400.000000
+expect_file 'naïve.huf' '\x58'
+encode 'tàble.tbl' 'café.bin' 'naïve.huf'
+expect_rc 0
+expect_file 'naïve.huf' '\x58'
+[ -z "$(ls -A | grep -F '.tmp')" ] || fail "left behind: $(ls -A | grep -F '.tmp')"
+end
+
+begin "output to the null device"
+if [ "$host_only" = 1 ]; then null=/dev/null; else null=NUL; fi
+encode abc.tbl abca.bin "$null"
+expect_rc 0
+expect_ratio 400.000000
+[ "$host_only" = 0 ] || [ -c /dev/null ] || fail "/dev/null was replaced"
+end
+
 begin "output in a missing directory"
 encode abc.tbl abca.bin no-such-dir/out.huf
 expect_write_failure no-such-dir/out.huf
@@ -224,6 +246,13 @@ if [ "$host_only" = 1 ] && [ -e /dev/full ]; then
     begin "output to a full device"
     encode abc.tbl abca.bin /dev/full
     expect_write_failure /dev/full
+    end
+fi
+
+if [ "$host_only" = 1 ]; then
+    begin "output to /dev/stdout in a pipe is written straight into it"
+    "${runner[@]}" "$exe" abc.tbl abca.bin /dev/stdout 2>stderr.bin </dev/null | cat >piped.bin
+    expect_file piped.bin '\x58M31870265:Compression_Ratio: 400.000000 %%\r\n'
     end
 fi
 

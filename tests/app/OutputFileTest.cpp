@@ -110,6 +110,39 @@ TEST_F(OutputFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     ExpectOnlyEntries(1);
 }
 
+TEST_F(OutputFileTest, LongNamesLeaveRoomForTheTemporaryFile) {
+    // Near the 255-byte name limit; Windows limits the whole path instead,
+    // so there the name fills what its 260 characters leave.
+    const std::size_t length = fs::path::preferred_separator == '/'
+                                   ? 250
+                                   : 259 - dir_.path().size() - 1 - sizeof(".12345678.tmp");
+    const std::string out = dir_.File(std::string(length, 'n'));
+    ASSERT_TRUE(Write(out, "long"));
+    EXPECT_EQ(tqtest::ReadBytes(out), "long");
+    ASSERT_TRUE(Write(out, "again"));
+    EXPECT_EQ(tqtest::ReadBytes(out), "again");
+    ExpectOnlyEntries(1);
+}
+
+TEST_F(OutputFileTest, WritableFileInAClosedDirectoryIsWrittenInPlace) {
+    const std::string sub = dir_.File("closed");
+    fs::create_directory(sub);
+    const std::string out = sub + "/out.huf";
+    tqtest::WriteBytes(out, "old bytes");
+    fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string probe = sub + "/probe";
+    if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
+        std::fclose(f);
+        std::remove(probe.c_str());
+        fs::permissions(sub, fs::perms::owner_all);
+        GTEST_SKIP() << "this user may create files in any directory (root)";
+    }
+    const bool wrote = Write(out, "new");
+    fs::permissions(sub, fs::perms::owner_all);
+    ASSERT_TRUE(wrote) << error_;
+    EXPECT_EQ(tqtest::ReadBytes(out), "new");
+}
+
 TEST_F(OutputFileTest, EmptyOutputIsAnEmptyFile) {
     const std::string out = dir_.File("empty.huf");
     ASSERT_TRUE(Write(out, ""));

@@ -1,6 +1,10 @@
 #include "core/Debug.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -81,8 +85,13 @@ TEST_F(DebugHookTest, NullOrEmptyFormatSendsNothing) {
     EXPECT_EQ(gNotices[0].text, "");
 }
 
-TEST(DebugTest, WithoutHookOrViewerNothingHappens) {
+TEST(DebugTest, WithoutHookOrViewerNothingIsFormatted) {
+    // An empty private window directory: no viewer of anyone else's here.
+    tqtest::ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    tqtest::SetEnvironment("TQ_WIN32_DIR", dir.path().c_str());
     ASSERT_EQ(tqDebugHook, nullptr);
-    tqDebugPrint(255, "File not Found:%s", "abc.txt"); // must simply return
-    SUCCEED();
+    // Formatting this argument would read address 1 and crash.
+    tqDebugPrint(255, "File not Found:%s", reinterpret_cast<const char*>(1));
+    tqtest::SetEnvironment("TQ_WIN32_DIR", nullptr);
 }

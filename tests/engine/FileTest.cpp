@@ -148,6 +148,25 @@ TEST_F(FileTest, FailedOpenKeepsWhatWasLoaded) {
     EXPECT_STREQ(f.name.str, path.c_str());
 }
 
+TEST_F(FileTest, ReopeningUnderItsOwnNameIsSafe) {
+    // The name passed is the one Open releases before it stores the new one.
+    tqFile f;
+    const std::string path = Make("again.bin", "v1");
+    ASSERT_TRUE(f.Open(path.c_str()));
+    tqtest::WriteBytes(path, "v2!");
+    ASSERT_TRUE(f.Open(f.name.str));
+    EXPECT_STREQ(f.begin, "v2!");
+    EXPECT_STREQ(f.name.str, path.c_str());
+}
+
+TEST_F(FileTest, ReadBeforeTheStartCopiesNothing) {
+    tqFile f;
+    ASSERT_TRUE(f.Open(Make("ten.bin", "0123456789").c_str()));
+    f.Seek(-3, 1);
+    char buffer[16] = {};
+    EXPECT_EQ(f.Read(buffer, 16), 0);
+}
+
 TEST_F(FileTest, OpenReplacesEarlierContents) {
     tqFile f;
     ASSERT_TRUE(f.Open(Make("one.bin", "first").c_str()));
