@@ -1,7 +1,7 @@
 // Stand-in kernel services: critical sections over a real recursive mutex
 // (Win32 critical sections may be re-entered by their owning thread), system
-// information, the millisecond and high-resolution clocks and thread
-// affinity. Reached only through winapi/Win32.h.
+// information, the millisecond and high-resolution clocks, thread affinity
+// and moving files. Reached only through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
