@@ -238,7 +238,8 @@ bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, in
         return false;
     }
     if (exists) {
-        ::chmod(temp.c_str(), static_cast<mode_t>(named.st_mode & 07777));
+        // The rwx bits only: set-id bits must not pass to a file of another owner.
+        ::chmod(temp.c_str(), static_cast<mode_t>(named.st_mode & 0777));
     }
     errno = 0;
     if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
