@@ -2,6 +2,7 @@
 // table for it in the encoder's text format.
 
 #include "tools/HuffmanCodes.h"
+#include "tools/Samples.h"
 
 #include <array>
 #include <cstdint>
@@ -54,21 +55,6 @@ std::string DisplayName(const std::string& path) {
     return name;
 }
 
-bool WriteText(const char* path, const std::string& text) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "tq_make_hufftable: cannot create '%s'\n", path);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::fprintf(stderr, "tq_make_hufftable: cannot write '%s'\n", path);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +94,5 @@ int main(int argc, char** argv) {
         text += std::to_string(symbols[i]) + ' ' + std::to_string(weights[i]) + '/' +
                 std::to_string(total) + ' ' + codes[i] + "\r\n";
     }
-    return WriteText(argv[2], text) ? 0 : 1;
+    return tqsample::WriteWholeFile("tq_make_hufftable", argv[2], text.data(), text.size()) ? 0 : 1;
 }

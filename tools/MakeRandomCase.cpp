@@ -4,6 +4,8 @@
 // table and input from kKinds, so every batch covers every kind; the text
 // also exercises the table format's corners (comments, expressions, tabs,
 // extra tokens, repeated symbols, a last line without CR LF).
+#include "tools/Samples.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -170,15 +172,6 @@ std::vector<unsigned char> Input(Random& r, const Kind& k, const std::vector<int
     return bytes;
 }
 
-bool WriteFile(const std::string& name, const void* bytes, std::size_t size) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool wrote = size == 0 || std::fwrite(bytes, size, 1, f) == 1;
-    return std::fclose(f) == 0 && wrote;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -197,8 +190,10 @@ int main(int argc, char** argv) {
         const std::vector<unsigned char> input = Input(r, k, coded);
         char stem[32];
         std::snprintf(stem, sizeof stem, "/case%04d", i);
-        if (!WriteFile(dir + stem + ".tbl", table.data(), table.size()) ||
-            !WriteFile(dir + stem + ".bin", input.data(), input.size())) {
+        if (!tqsample::WriteWholeFile("tq_make_random_case", (dir + stem + ".tbl").c_str(),
+                                      table.data(), table.size()) ||
+            !tqsample::WriteWholeFile("tq_make_random_case", (dir + stem + ".bin").c_str(),
+                                      input.data(), input.size())) {
             std::fprintf(stderr, "tq_make_random_case: cannot write case %d to %s\n", i,
                          dir.c_str());
             return 1;

@@ -105,21 +105,6 @@ int Usage() {
     return 2;
 }
 
-bool WriteFile(const char* path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "tq_make_sample: cannot create '%s'\n", path);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::fprintf(stderr, "tq_make_sample: cannot write '%s'\n", path);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +116,8 @@ int main(int argc, char** argv) {
         if (kind.name == name) {
             Bytes bytes;
             const std::span<char* const> rest(argv + 3, static_cast<std::size_t>(argc - 3));
-            if (!kind.make(rest, bytes) || !WriteFile(argv[2], bytes)) {
+            if (!kind.make(rest, bytes) ||
+                !tqsample::WriteWholeFile("tq_make_sample", argv[2], bytes.data(), bytes.size())) {
                 return 1;
             }
             return 0;

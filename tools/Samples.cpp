@@ -5,12 +5,29 @@
 // [SECTION] random
 #include "tools/Samples.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace tqsample {
+
+bool WriteWholeFile(const char* tool, const char* path, const void* bytes, std::size_t size) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: cannot create '%s'\n", tool, path);
+        return false;
+    }
+    const bool written = size == 0 || std::fwrite(bytes, size, 1, file) == 1;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::fprintf(stderr, "%s: cannot write '%s'\n", tool, path);
+        return false;
+    }
+    return true;
+}
 
 // [SECTION] PRNG and byte helpers
 

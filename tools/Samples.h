@@ -4,12 +4,17 @@
 // `out` and allocates what it writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tqsample {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Writes `size` bytes as the whole file `path`; on failure prints one line
+// naming `tool` and the file on stderr and returns false.
+bool WriteWholeFile(const char* tool, const char* path, const void* bytes, std::size_t size);
 
 // The largest side a BMP may have: it keeps the file size and every
 // intermediate product in 32 bits.

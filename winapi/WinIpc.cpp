@@ -22,6 +22,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace winapi {
+
+bool SameName(const char* a, const std::string& b) {
+    if (std::strlen(a) != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        x = static_cast<unsigned char>(x >= 'A' && x <= 'Z' ? x + 32 : x);
+        y = static_cast<unsigned char>(y >= 'A' && y <= 'Z' ? y + 32 : y);
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace winapi
+
 namespace winapi::ipc {
 
 namespace {
@@ -45,23 +65,8 @@ bool SafeDirectory(const std::string& dir) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool EqualNoCase(const char* a, const std::string& b) {
-    const std::size_t n = std::strlen(a);
-    if (n != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Matches(const char* wanted, const std::string& actual) {
-    return wanted == nullptr || EqualNoCase(wanted, actual);
+    return wanted == nullptr || SameName(wanted, actual);
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {

@@ -8,6 +8,14 @@
 
 #include <string>
 
+namespace winapi {
+
+// Class names and titles compare as Win32 compares them: ASCII letters
+// without regard to case.
+bool SameName(const char* a, const std::string& b);
+
+} // namespace winapi
+
 namespace winapi::ipc {
 
 struct Published {

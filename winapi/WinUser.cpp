@@ -24,6 +24,8 @@ struct HWND__ {
 
 namespace {
 
+using winapi::SameName;
+
 // [SECTION] Classes and windows of this process
 
 // Sent messages wait this long for a window of another process.
@@ -39,22 +41,6 @@ std::vector<WindowClass> gClasses;
 std::vector<std::unique_ptr<HWND__>> gWindows;
 std::vector<std::unique_ptr<HWND__>> gRemotes;
 std::deque<MSG> gQueue;
-
-bool SameName(const char* a, const std::string& b) {
-    if (std::strlen(a) != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        x = static_cast<unsigned char>(x >= 'A' && x <= 'Z' ? x + 32 : x);
-        y = static_cast<unsigned char>(y >= 'A' && y <= 'Z' ? y + 32 : y);
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 WindowClass* ClassNamed(const char* name) {
     for (auto& c : gClasses) {
