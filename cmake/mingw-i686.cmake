@@ -24,5 +24,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Windows programs run through Wine in a prefix of the build's own, so a
 # user's ~/.wine is never touched and a fresh build starts from scratch.
-get_filename_component(TQ_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../tools/wine_run.sh" ABSOLUTE)
+get_filename_component(TQ_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../testing/wine_run.sh" ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${TQ_WINE_RUN};${CMAKE_BINARY_DIR}/wineprefix")

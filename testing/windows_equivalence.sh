@@ -9,7 +9,7 @@
 # from tq_make_random_case with seed TQ_SEED (default 1).
 #
 # Environment: TQ_RUN, the command that runs a Windows program (default
-# "wine"; the Windows build uses tools/wine_run.sh PREFIX); TQ_MAKE_CASE, the
+# "wine"; the Windows build uses testing/wine_run.sh PREFIX); TQ_MAKE_CASE, the
 # generator (default: tq_make_random_case beside HOST_EXE). The Windows runs go
 # through a few cmd.exe batches, so Wine starts a few times, not per case.
 set -euo pipefail

@@ -5,7 +5,7 @@
 # every fuzz target (TQ_FUZZ_SECONDS each, default 60), then the 32-bit
 # Windows build under Wine with its comparison against the host encoder.
 # Stops at the first failing stage.
-# Usage: tools/run_tests.sh [STAGE...]  (default: all stages)
+# Usage: testing/run_tests.sh [STAGE...]  (default: all stages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ for stage in "${stages[@]}"; do
             "$PWD/build/valgrind-e2e" "$PWD/samples"
         ;;
     fuzz) bash fuzz/run_smoke.sh "${TQ_FUZZ_SECONDS:-60}" ;;
-    windows) bash tools/test_windows.sh ;;
+    windows) bash testing/test_windows.sh ;;
     *)
         echo "unknown stage: $stage" >&2
         exit 2

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# tools/test_windows.sh: the Windows stage of CI. Installs the MinGW-w64
+# testing/test_windows.sh: the Windows stage of CI. Installs the MinGW-w64
 # cross compiler and Wine when they are missing, boots a Wine prefix of the
 # build's own (build/windows/wineprefix), runs the `windows` workflow preset
 # (configure, build, ctest under Wine) and then checks the Windows encoder
-# against the host encoder (tools/windows_equivalence.sh). The wine server
+# against the host encoder (testing/windows_equivalence.sh). The wine server
 # is stopped on the way out, whatever happened.
 set -euo pipefail
 
@@ -43,7 +43,7 @@ trap stop_wine EXIT
 
 # One server for the whole stage; the first run creates the prefix.
 export TQ_WINE_LINGER=3600
-run=("$PWD/tools/wine_run.sh" "$prefix")
+run=("$PWD/testing/wine_run.sh" "$prefix")
 stage "booting the Wine prefix $prefix"
 "${run[@]}" cmd /c exit 0 </dev/null >/dev/null
 
@@ -55,7 +55,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target M31870265_Kodr tq_make_random_case
 
 stage "comparing the host and the Windows encoder"
-TQ_RUN="${run[*]}" tools/windows_equivalence.sh build/release/bin/M31870265_Kodr \
+TQ_RUN="${run[*]}" testing/windows_equivalence.sh build/release/bin/M31870265_Kodr \
     "$build/bin/M31870265_Kodr.exe" "$build/equivalence"
 
 stage "done; the Windows encoder is $build/bin/M31870265_Kodr.exe"
