@@ -9,9 +9,20 @@
 
 tqIFace g_tqIFace TQ_STARTUP(tq::startup::kIFace);
 
-tqIFace::tqIFace() {
+tqPack::~tqPack() = default;
+tqVideo::~tqVideo() = default;
+
+tqIFaceLocks::tqIFaceLocks() {
     InitializeCriticalSection(&fileLock);
     InitializeCriticalSection(&spareLock);
+}
+
+tqIFaceLocks::~tqIFaceLocks() {
+    DeleteCriticalSection(&spareLock);
+    DeleteCriticalSection(&fileLock);
+}
+
+tqIFace::tqIFace() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     tqFileOpenHook = tqDefaultFileOpen;
 
@@ -26,8 +37,23 @@ tqIFace::tqIFace() {
     }
 }
 
+// The members then go in reverse: the video and package lists, the sound
+// manager, the paths; the locks last of all.
 tqIFace::~tqIFace() {
+    Shutdown();
+}
+
+void tqIFace::Shutdown() {
+    packs.DeleteAll();
+    videos.DeleteAll();
+    sound.ReleaseAll();
     path.Clear();
-    DeleteCriticalSection(&spareLock);
-    DeleteCriticalSection(&fileLock);
+}
+
+void tqIFace::ForwardVideoMessage(HWND, unsigned message, unsigned wparam, long lparam) {
+    // Index and count are read anew for every call: a video may be added
+    // by the one before it.
+    for (std::int32_t i = 0; i < g_tqIFace.videos.count; ++i) {
+        g_tqIFace.videos.data[i]->HandleMessage(message, wparam, lparam);
+    }
 }
