@@ -20,4 +20,6 @@ enum Step : int {
 } // namespace tq::startup
 
 // init_priority runs lower numbers first; 101-1000 stay free for the runtime.
-#define TQ_STARTUP(step) __attribute__((init_priority(1000 + (step))))
+// Steps lie ten apart, so a test probe can sit between two of them.
+#define TQ_STARTUP_PRIORITY(step) (1000 + 10 * (step))
+#define TQ_STARTUP(step) __attribute__((init_priority(TQ_STARTUP_PRIORITY(step))))
