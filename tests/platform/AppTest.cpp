@@ -595,3 +595,52 @@ TEST_F(AppTest, AnInvalidClassNameFailsRegistration) {
 }
 
 } // namespace
+
+namespace {
+
+// The Itanium C++ ABI (GCC on both targets) stores a pointer to a virtual
+// member function as 1 + its byte offset in the virtual table.
+template <class F> std::ptrdiff_t SlotOf(F member) {
+    struct Representation {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } r;
+    static_assert(sizeof member == sizeof r, "Itanium member-function pointers");
+    std::memcpy(&r, &member, sizeof r);
+    return static_cast<std::ptrdiff_t>((r.pointer - 1) / sizeof(void*));
+}
+
+TEST(AppLayoutTest, VirtualOperationsKeepTheirOrder) {
+    // Slots 0 and 1 are the destructor's two entries.
+    const std::vector<std::ptrdiff_t> cursor = {
+        SlotOf(&tqCursor::Release),          SlotOf(&tqCursor::Apply),
+        SlotOf(&tqCursor::SetCursorVisible), SlotOf(&tqCursor::Clip),
+        SlotOf(&tqCursor::LoadSystemCursor), SlotOf(&tqCursor::LoadFromFile),
+        SlotOf(&tqCursor::LoadFromModule)};
+    for (std::size_t i = 0; i < cursor.size(); ++i) {
+        EXPECT_EQ(cursor[i], static_cast<std::ptrdiff_t>(2 + i)) << "tqCursor operation " << i + 2;
+    }
+    const std::vector<std::ptrdiff_t> app = {SlotOf(&tqApp::Open),
+                                             SlotOf(&tqApp::CreateAppWindow),
+                                             SlotOf(&tqApp::Shutdown),
+                                             SlotOf(&tqApp::GetDesktopBitsPerPixel),
+                                             SlotOf(&tqApp::SetParameters),
+                                             SlotOf(&tqApp::EnterFullscreen),
+                                             SlotOf(&tqApp::EnterWindowed),
+                                             SlotOf(&tqApp::FillDesktop),
+                                             SlotOf(&tqApp::ChangeDisplayMode),
+                                             SlotOf(&tqApp::UseDesktopSize),
+                                             SlotOf(&tqApp::SetCustomStyle),
+                                             SlotOf(&tqApp::AcceptFiles),
+                                             SlotOf(&tqApp::Run),
+                                             SlotOf(&tqApp::Hide),
+                                             SlotOf(&tqApp::Show),
+                                             SlotOf(&tqApp::ManageCursor),
+                                             SlotOf(&tqApp::StartTimer),
+                                             SlotOf(&tqApp::StopTimer)};
+    for (std::size_t i = 0; i < app.size(); ++i) {
+        EXPECT_EQ(app[i], static_cast<std::ptrdiff_t>(9 + i)) << "tqApp operation " << i + 9;
+    }
+}
+
+} // namespace
