@@ -2,6 +2,7 @@
 
 #include "engine/File.h"
 #include "engine/Startup.h"
+#include "platform/RDevice.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +48,9 @@ void tqIFace::Shutdown() {
     packs.DeleteAll();
     videos.DeleteAll();
     sound.ReleaseAll();
+    if (!tqRDevice::destroyed) {
+        g_tqRDevice.ReleaseBackEnd();
+    }
     path.Clear();
 }
 

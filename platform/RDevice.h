@@ -1,8 +1,9 @@
 // tqRDevice: the render device, one global g_tqRDevice built at start-up step
 // kRDevice, and RenderBackEnd, the interface a render back-end implements.
-// The device does not own or free the back-end: the interface singleton's
-// shutdown terminates and deletes it. No back-end exists in this program, so
-// everything that reaches for one first checks `backEnd` for null.
+// The interface singleton's shutdown terminates and deletes a back-end that
+// is set; at exit, where the device is destroyed before the singleton, the
+// device's own destruction does it instead. No back-end exists in this
+// program, so everything that reaches for one first checks `backEnd` for null.
 #pragma once
 
 #include "core/Map.h"
@@ -29,10 +30,17 @@ public:
     RenderBackEnd* backEnd = nullptr; // not owned; null in this program
     tq::tqIMap<int> nameTable{17};    // built and destroyed, otherwise unused
 
+    static bool destroyed; // set when the global device is destroyed
+
     tqRDevice() = default;
     tqRDevice(const tqRDevice&) = delete;
     tqRDevice& operator=(const tqRDevice&) = delete;
+    // The global one releases a back-end still set (ReleaseBackEnd).
     virtual ~tqRDevice();
+
+    // When `backEnd` is set: Terminate(), then, if Terminate left it set,
+    // delete it; `backEnd` is null afterwards in every case.
+    void ReleaseBackEnd();
 };
 
 extern tqRDevice g_tqRDevice;

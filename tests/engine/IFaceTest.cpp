@@ -1,6 +1,7 @@
 #include "engine/IFace.h"
 
 #include "engine/File.h"
+#include "platform/RDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,45 @@ TEST_F(IFaceTest, ShutdownClearsTheSearchPathsAndTheSoundManager) {
     EXPECT_EQ(g_tqIFace.sound.values.data, nullptr);
     // The opener keeps working without prefixes.
     EXPECT_EQ(tqFileOpenHook, &tqDefaultFileOpen);
+}
+
+// Counts what the teardown does to it; with `letGo` its Terminate deletes
+// the back-end itself and clears the device's pointer.
+class CountingBackEnd : public RenderBackEnd {
+public:
+    CountingBackEnd(int* terminated, int* deleted, bool letGo)
+        : terminated_(terminated), deleted_(deleted), letGo_(letGo) {}
+    ~CountingBackEnd() override { ++*deleted_; }
+    void Terminate() override {
+        ++*terminated_;
+        if (letGo_) {
+            g_tqRDevice.backEnd = nullptr;
+            delete this;
+        }
+    }
+    tqMeshBase* CreateMesh(int) override { return nullptr; }
+    void SubmitMesh(tqMeshBase*) override {}
+
+private:
+    int* terminated_;
+    int* deleted_;
+    bool letGo_;
+};
+
+TEST_F(IFaceTest, ShutdownTerminatesAndDeletesTheRenderBackEndOnce) {
+    for (const bool letGo : {false, true}) {
+        int terminated = 0;
+        int deleted = 0;
+        g_tqRDevice.backEnd = new CountingBackEnd(&terminated, &deleted, letGo);
+        g_tqIFace.Shutdown();
+        EXPECT_EQ(terminated, 1) << letGo;
+        EXPECT_EQ(deleted, 1) << letGo;
+        EXPECT_EQ(g_tqRDevice.backEnd, nullptr) << letGo;
+
+        g_tqIFace.Shutdown();
+        EXPECT_EQ(terminated, 1) << letGo;
+        EXPECT_EQ(deleted, 1) << letGo;
+    }
 }
 
 } // namespace
