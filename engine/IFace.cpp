@@ -2,6 +2,7 @@
 
 #include "engine/File.h"
 #include "engine/Startup.h"
+#include "particles/Register.h"
 #include "platform/RDevice.h"
 
 #include <cmath>
@@ -52,6 +53,14 @@ void tqIFace::Shutdown() {
         g_tqRDevice.ReleaseBackEnd();
     }
     path.Clear();
+    // At exit the registers are destroyed before the singleton, and their
+    // destruction has emptied them already.
+    if (!tqEmitterRegister::destroyed) {
+        g_tqEmitterRegister.Clear();
+    }
+    if (!tqForceRegister::destroyed) {
+        g_tqForceRegister.Clear();
+    }
 }
 
 void tqIFace::ForwardVideoMessage(HWND, unsigned message, unsigned wparam, long lparam) {

@@ -1,5 +1,9 @@
 #include "particles/Register.h"
 
+#include "engine/Startup.h"
+#include "particles/Emitter.h"
+#include "particles/Force.h"
+
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -44,4 +48,61 @@ void* tqRegister::Lookup(const char* name) const {
     }
     const auto* node = table->Find(name, hash);
     return node != nullptr ? node->value : nullptr;
+}
+
+namespace {
+
+// Function pointers travel through the map as untyped pointers and come
+// back to their own type on lookup.
+template <class Factory> void* Untyped(Factory factory) {
+    return reinterpret_cast<void*>(factory);
+}
+
+} // namespace
+
+bool tqForceRegister::destroyed = false;
+bool tqEmitterRegister::destroyed = false;
+
+tqForceRegister g_tqForceRegister TQ_STARTUP(tq::startup::kForceRegister);
+tqEmitterRegister g_tqEmitterRegister TQ_STARTUP(tq::startup::kEmitterRegister);
+
+tqForceRegister::tqForceRegister() {
+    Register("Acc", Untyped(&tqCreateForceAcceler));
+    Register("Push", Untyped(&tqCreateForcePush));
+    Register("Gravity", Untyped(&tqCreateForceGravity));
+    Register("Twirl", Untyped(&tqCreateForceTwirl));
+    Register("Rotate", Untyped(&tqCreateForceRotate));
+    Register("Wave", Untyped(&tqCreateForceWave));
+}
+
+tqForceRegister::~tqForceRegister() {
+    Clear();
+    if (this == &g_tqForceRegister) {
+        destroyed = true;
+    }
+}
+
+tqForce* tqForceRegister::Create(const char* name) const {
+    void* factory = Lookup(name);
+    return factory != nullptr ? reinterpret_cast<tqForceFactory>(factory)() : nullptr;
+}
+
+tqEmitterRegister::tqEmitterRegister() {
+    Register("Line", Untyped(&tqCreateEmitterLine));
+    Register("Rect", Untyped(&tqCreateEmitterRect));
+    Register("Plane", Untyped(&tqCreateEmitterPlane));
+    Register("Disk", Untyped(&tqCreateEmitterDisk));
+    Register("Sphere", Untyped(&tqCreateEmitterSphere));
+}
+
+tqEmitterRegister::~tqEmitterRegister() {
+    Clear();
+    if (this == &g_tqEmitterRegister) {
+        destroyed = true;
+    }
+}
+
+tqEmitter* tqEmitterRegister::Create(const char* name) const {
+    void* factory = Lookup(name);
+    return factory != nullptr ? reinterpret_cast<tqEmitterFactory>(factory)() : nullptr;
 }

@@ -32,3 +32,31 @@ public:
 
 using tqForceFactory = tqForce* (*)();
 using tqEmitterFactory = tqEmitter* (*)();
+
+// The global registers, filled at start-up in their tables' order. Their
+// destructors set `destroyed` on the global instance, so the interface
+// singleton's teardown, which runs after them, leaves them alone.
+class tqForceRegister : public tqRegister {
+public:
+    static bool destroyed; // the global instance is gone
+
+    tqForceRegister(); // "Acc", "Push", "Gravity", "Twirl", "Rotate", "Wave"
+    virtual ~tqForceRegister();
+
+    // A new force of the type registered under `name`, or null.
+    tqForce* Create(const char* name) const;
+};
+
+class tqEmitterRegister : public tqRegister {
+public:
+    static bool destroyed; // the global instance is gone
+
+    tqEmitterRegister(); // "Line", "Rect", "Plane", "Disk", "Sphere", "Points", "Mesh"
+    virtual ~tqEmitterRegister();
+
+    // A new emitter of the type registered under `name`, or null.
+    tqEmitter* Create(const char* name) const;
+};
+
+extern tqForceRegister g_tqForceRegister;
+extern tqEmitterRegister g_tqEmitterRegister;

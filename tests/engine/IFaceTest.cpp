@@ -1,6 +1,7 @@
 #include "engine/IFace.h"
 
 #include "engine/File.h"
+#include "particles/Register.h"
 #include "platform/RDevice.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,21 @@ TEST_F(IFaceTest, ShutdownClearsTheSearchPathsAndTheSoundManager) {
     EXPECT_EQ(g_tqIFace.sound.values.data, nullptr);
     // The opener keeps working without prefixes.
     EXPECT_EQ(tqFileOpenHook, &tqDefaultFileOpen);
+}
+
+// A mid-run Shutdown (the registers still exist) empties both registers.
+TEST_F(IFaceTest, ShutdownClearsBothRegistersWhileTheyExist) {
+    ASSERT_GT(g_tqForceRegister.names.count, 0);
+    ASSERT_GT(g_tqEmitterRegister.names.count, 0);
+    g_tqIFace.Shutdown();
+    for (const tqRegister* reg : {static_cast<const tqRegister*>(&g_tqForceRegister),
+                                  static_cast<const tqRegister*>(&g_tqEmitterRegister)}) {
+        EXPECT_EQ(reg->names.count, 0);
+        EXPECT_EQ(reg->names.data, nullptr);
+        EXPECT_EQ(reg->factories.buckets.count, 0);
+    }
+    EXPECT_EQ(g_tqForceRegister.Create("Acc"), nullptr);
+    EXPECT_EQ(g_tqEmitterRegister.Create("Line"), nullptr);
 }
 
 // Counts what the teardown does to it; with `letGo` its Terminate deletes

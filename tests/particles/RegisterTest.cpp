@@ -1,5 +1,8 @@
 #include "particles/Register.h"
 
+#include "particles/Emitter.h"
+#include "particles/Force.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -159,6 +162,69 @@ TEST_F(RegisterTest, RegisteringAfterClearStartsAfreshWith17Buckets) {
     EXPECT_EQ(reg.Lookup("Rect"), Second());
     EXPECT_EQ(reg.Lookup("Line"), nullptr);
     EXPECT_EQ(Names(), std::vector<std::string>{"Rect"});
+}
+
+std::vector<std::string> NamesOf(const tqRegister& reg) {
+    std::vector<std::string> out;
+    for (int i = 0; i < reg.names.count; ++i) {
+        out.emplace_back(reg.names.data[i]);
+    }
+    return out;
+}
+
+int EntriesOf(const tqRegister& reg) {
+    int total = 0;
+    for (int b = 0; b < reg.factories.buckets.count; ++b) {
+        const auto* table = reg.factories.buckets.data[b];
+        total += table != nullptr ? table->nodes.count : 0;
+    }
+    return total;
+}
+
+TEST(GlobalRegisters, HoldTheirTablesInRegistrationOrder) {
+    EXPECT_EQ(NamesOf(g_tqForceRegister),
+              (std::vector<std::string>{"Acc", "Push", "Gravity", "Twirl", "Rotate", "Wave"}));
+    EXPECT_EQ(EntriesOf(g_tqForceRegister), 6);
+    EXPECT_EQ(g_tqForceRegister.factories.buckets.count, 17);
+    EXPECT_EQ(NamesOf(g_tqEmitterRegister),
+              (std::vector<std::string>{"Line", "Rect", "Plane", "Disk", "Sphere"}));
+    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 5);
+    EXPECT_EQ(g_tqEmitterRegister.factories.buckets.count, 17);
+}
+
+// Each name makes an object of its own type in its default state.
+TEST(GlobalRegisters, EveryNameMakesItsOwnType) {
+    for (int i = 0; i < g_tqForceRegister.names.count; ++i) {
+        const char* name = g_tqForceRegister.names.data[i];
+        tqForce* force = g_tqForceRegister.Create(name);
+        ASSERT_NE(force, nullptr) << name;
+        EXPECT_STREQ(force->TypeName(), name);
+        EXPECT_EQ(force->origin, nullptr) << name;
+        delete force;
+    }
+    for (int i = 0; i < g_tqEmitterRegister.names.count; ++i) {
+        const char* name = g_tqEmitterRegister.names.data[i];
+        tqEmitter* emitter = g_tqEmitterRegister.Create(name);
+        ASSERT_NE(emitter, nullptr) << name;
+        EXPECT_STREQ(emitter->TypeName(), name);
+        delete emitter;
+    }
+    auto* gravity = dynamic_cast<tqForceGravity*>(g_tqForceRegister.Create("Gravity"));
+    ASSERT_NE(gravity, nullptr);
+    EXPECT_EQ(gravity->GForce, 100.0f);
+    delete gravity;
+}
+
+TEST(GlobalRegisters, UnregisteredNamesMakeNothingAndAddNothing) {
+    // A force name is no emitter name, and names keep their letter case.
+    for (const char* name : {"Gravity", "line", "DISK", "Unknown", ""}) {
+        EXPECT_EQ(g_tqEmitterRegister.Create(name), nullptr) << name;
+    }
+    for (const char* name : {"Line", "acc", "Gravity ", ""}) {
+        EXPECT_EQ(g_tqForceRegister.Create(name), nullptr) << name;
+    }
+    EXPECT_EQ(EntriesOf(g_tqForceRegister), 6);
+    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 5);
 }
 
 } // namespace
