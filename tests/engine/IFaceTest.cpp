@@ -126,8 +126,10 @@ TEST_F(IFaceTest, ShutdownClearsTheSearchPathsAndTheSoundManager) {
 
 // A mid-run Shutdown (the registers still exist) empties both registers.
 TEST_F(IFaceTest, ShutdownClearsBothRegistersWhileTheyExist) {
-    ASSERT_GT(g_tqForceRegister.names.count, 0);
-    ASSERT_GT(g_tqEmitterRegister.names.count, 0);
+    // Filled at start-up; an earlier case of this process may have cleared
+    // them, and a cleared register takes registrations again.
+    g_tqForceRegister.Register("Extra", nullptr);
+    g_tqEmitterRegister.Register("Extra", nullptr);
     g_tqIFace.Shutdown();
     for (const tqRegister* reg : {static_cast<const tqRegister*>(&g_tqForceRegister),
                                   static_cast<const tqRegister*>(&g_tqEmitterRegister)}) {
