@@ -3,10 +3,12 @@
 #include "engine/File.h"
 #include "engine/Startup.h"
 #include "particles/Register.h"
+#include "platform/MsgMgr.h"
 #include "platform/RDevice.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 tqIFace g_tqIFace TQ_STARTUP(tq::startup::kIFace);
@@ -27,6 +29,7 @@ tqIFaceLocks::~tqIFaceLocks() {
 tqIFace::tqIFace() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     tqFileOpenHook = tqDefaultFileOpen;
+    std::memset(&g_tqInputState, 0, sizeof g_tqInputState);
 
     // Single-precision 1/359 and 2*pi, multiplied in double: the step is a
     // 359th of a turn, so entry 359 is the full turn again.
@@ -45,7 +48,13 @@ tqIFace::~tqIFace() {
     Shutdown();
 }
 
+// The message manager and the registers are destroyed before the
+// singleton at exit, their lists emptied by their own destruction; the
+// steps that reach them are then skipped.
 void tqIFace::Shutdown() {
+    if (!tqMsgMgr::destroyed) {
+        g_tqMsgMgr.onMessage.Remove(&tqIFace::ForwardVideoMessage);
+    }
     packs.DeleteAll();
     videos.DeleteAll();
     sound.ReleaseAll();
@@ -53,8 +62,12 @@ void tqIFace::Shutdown() {
         g_tqRDevice.ReleaseBackEnd();
     }
     path.Clear();
-    // At exit the registers are destroyed before the singleton, and their
-    // destruction has emptied them already.
+    if (!tqMsgMgr::destroyed) {
+        g_tqMsgMgr.Clear();
+    }
+    if (app.window != nullptr) {
+        app.Shutdown();
+    }
     if (!tqEmitterRegister::destroyed) {
         g_tqEmitterRegister.Clear();
     }

@@ -1,12 +1,14 @@
 // tqIFace: the interface singleton, built first of all globals and torn
-// down last. It owns the file lock, the search paths, the sound manager and
-// the package and video objects in its lists, and installs the default file
-// opener. Its teardown leaves alone the globals already destroyed by then.
+// down last. It owns the file lock, the application window, the search
+// paths, the sound manager and the package and video objects in its lists,
+// and installs the default file opener. Its teardown leaves alone the
+// globals already destroyed by then (at exit: all the others).
 #pragma once
 
 #include "core/List.h"
 #include "engine/Path.h"
 #include "engine/Sound.h"
+#include "platform/App.h"
 #include "winapi/Win32.h"
 
 #include <cstdint>
@@ -56,6 +58,7 @@ public:
 
 class tqIFace : public tqIFaceLocks {
 public:
+    tqApp app; // the application window; initialises COM for the main thread
     tqPath path;
     tqSound sound;
     tq::List<tqPack*> packs;   // owned

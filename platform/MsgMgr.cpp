@@ -30,8 +30,14 @@ void SetKey(unsigned int code, std::uint8_t down) {
 
 } // namespace
 
+bool tqMsgMgr::destroyed = false;
+
 tqMsgMgr::~tqMsgMgr() {
     Clear();
+    // The interface singleton's teardown runs after this one at exit.
+    if (this == &g_tqMsgMgr) {
+        destroyed = true;
+    }
 }
 
 void tqMsgMgr::Dispatch(HWND window, unsigned int message, unsigned int wparam, long lparam) {

@@ -63,6 +63,8 @@ public:
     tq::List<TimerHandler> onTimer;
     tq::List<IdleHandler> onIdle; // run by tqApp::Run while no message waits
 
+    static bool destroyed; // set when the global manager is destroyed
+
     tqMsgMgr() = default;
     tqMsgMgr(const tqMsgMgr&) = delete;
     tqMsgMgr& operator=(const tqMsgMgr&) = delete;
