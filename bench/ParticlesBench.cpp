@@ -5,11 +5,14 @@
 // that are summed, so neither is optimised away.
 #include "particles/Emitter.h"
 #include "particles/Force.h"
+#include "particles/PointEmitters.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +79,44 @@ void BM_Emit(benchmark::State& state, tqEmitter* (*make)()) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// 1000 points on a circle.
+tqEmitter* MakePoints() {
+    auto* e = new tqEmitterPoints;
+    for (int i = 0; i < 1000; ++i) {
+        const double a = i * 0.00628318530717958648;
+        e->points.Add({static_cast<float>(std::cos(a)), 0.0f, static_cast<float>(std::sin(a))});
+    }
+    return e;
+}
+
+// A 32 x 32 grid of quads, two triangles each: 1089 vertices of position,
+// normal, diffuse and one texture set (stride 36), 16-bit indices.
+tqEmitter* MakeMesh() {
+    auto* e = new tqEmitterMesh;
+    constexpr int kSide = 32;
+    constexpr int kRow = kSide + 1;
+    tqMeshBase& mesh = e->mesh;
+    mesh.Create(tqMeshBase::kPosition | tqMeshBase::kNormal | tqMeshBase::kDiffuse | 0x100,
+                kRow * kRow, kSide * kSide * 6);
+    void* v = nullptr;
+    mesh.Lock(&v, nullptr);
+    for (int i = 0; i < kRow * kRow; ++i) {
+        const float p[3] = {static_cast<float>(i % kRow), 0.0f, static_cast<float>(i / kRow)};
+        std::memcpy(static_cast<char*>(v) + i * mesh.stride, p, sizeof p);
+    }
+    mesh.Unlock();
+    int k = 0;
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
+            const int a = z * kRow + x;
+            for (const int index : {a, a + 1, a + kRow, a + 1, a + kRow + 1, a + kRow}) {
+                mesh.SetIndex(k++, index);
+            }
+        }
+    }
+    return e;
+}
+
 } // namespace
 
 BENCHMARK(BM_Rand);
@@ -90,5 +131,7 @@ BENCHMARK_CAPTURE(BM_Emit, Rect, tqCreateEmitterRect);
 BENCHMARK_CAPTURE(BM_Emit, Plane, tqCreateEmitterPlane);
 BENCHMARK_CAPTURE(BM_Emit, Disk, tqCreateEmitterDisk);
 BENCHMARK_CAPTURE(BM_Emit, Sphere, tqCreateEmitterSphere);
+BENCHMARK_CAPTURE(BM_Emit, Points, MakePoints);
+BENCHMARK_CAPTURE(BM_Emit, Mesh, MakeMesh);
 
 BENCHMARK_MAIN();
