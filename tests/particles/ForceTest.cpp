@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -353,10 +354,48 @@ TEST(ForceTest, ApplyFollowsTheStepsOverManyParticles) {
         const TQVEC3 r = cross({d.x * inverse, d.y * inverse, d.z * inverse}, rotate.Vec);
         const float step = rotate.Force * dt;
         const Particle q = Applied(rotate, {position, {}}, dt, 1.0f);
-        EXPECT_FLOAT_EQ(q.position.x, position.x + r.x * step);
-        EXPECT_FLOAT_EQ(q.position.y, position.y + r.y * step);
-        EXPECT_FLOAT_EQ(q.position.z, position.z + r.z * step);
+        // A sum may cancel: compare within the rounding of its terms.
+        const auto sum = [](float have, float a, float b) {
+            EXPECT_NEAR(have, a + b, 4 * FLT_EPSILON * (std::fabs(a) + std::fabs(b)));
+        };
+        sum(q.position.x, position.x, r.x * step);
+        sum(q.position.y, position.y, r.y * step);
+        sum(q.position.z, position.z, r.z * step);
     }
+}
+
+// Forces compute in single precision with one rounding per operation on
+// both targets (SSE, also on 32-bit x86), so the same particles end in the
+// same bits: the committed results were written on one target.
+TEST(ForceTest, ApplyGivesTheSameBitsOnEveryTarget) {
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u; // our own sequence, the same everywhere
+        return static_cast<float>(static_cast<std::int32_t>(state >> 8) % 2001 - 1000) / 97.0f;
+    };
+    TQVEC3 origin{0.25f, -0.5f, 1.0f};
+    std::string bytes;
+    const auto put = [&bytes](const TQVEC3& v) {
+        for (const float f : {v.x, v.y, v.z}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            for (int k = 0; k < 4; ++k) {
+                bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
+            }
+        }
+    };
+    for (const Kind& kind : kKinds) {
+        const ForcePtr force(kind.make());
+        SetDistinctValues(*force);
+        force->origin = &origin;
+        for (int i = 0; i < 64; ++i) {
+            Particle p{{next(), next(), next()}, {next(), next(), next()}};
+            p = Applied(*force, p, 0.02f, 1.5f, static_cast<float>(i) * 0.1f);
+            put(p.position);
+            put(p.velocity);
+        }
+    }
+    EXPECT_EQ(tqtest::CheckFixture("force_apply.bin", bytes), "");
 }
 
 TEST(ForceTest, ZeroMassLeavesTheParticleAloneForAllButAcceler) {
