@@ -137,22 +137,21 @@ const char* const* tqEmitterPoints::GetPropertyNames(int& count) {
     return kFileProperty;
 }
 
-void tqEmitterPoints::CopyFromMesh(tqMeshBase* source) {
-    if (source == nullptr) {
+void tqEmitterPoints::CopyFromMesh(tqMeshBase* mesh) {
+    if (mesh == nullptr) {
         return;
     }
     void* vertexData = nullptr;
-    source->Lock(&vertexData, nullptr);
+    mesh->Lock(&vertexData, nullptr);
     if (vertexData != nullptr) {
-        const std::int32_t count = source->vertexCount > 0 ? source->vertexCount : 0;
+        const std::int32_t count = mesh->vertexCount > 0 ? mesh->vertexCount : 0;
         const auto* data = static_cast<const char*>(vertexData);
         points.Resize(count);
         for (std::int32_t i = 0; i < count; ++i) {
-            points.data[i] =
-                PositionAt(data, source->vertexBytes, std::int64_t{i} * source->stride);
+            points.data[i] = PositionAt(data, mesh->vertexBytes, std::int64_t{i} * mesh->stride);
         }
     }
-    source->Unlock();
+    mesh->Unlock();
 }
 
 // [SECTION] tqEmitterMesh
