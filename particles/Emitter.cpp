@@ -119,23 +119,16 @@ tqEmitter* tqEmitterRect::Clone() {
 
 TQVEC3 tqEmitterRect::Emit(const TQVEC3& origin) {
     // 0 and 1: the edges at +U and -U, running along V; 2 and 3: the edges
-    // at +V and -V, running along U.
+    // at +V and -V, running along U. Chosen without a branch, which the
+    // random edge would mispredict; origin + (-1 * U) is origin - U exactly.
     const auto edge = static_cast<int>(static_cast<float>(tq::draw::Next()) * tq::draw::kEdge);
     const float f = tq::draw::Signed(tq::draw::Next());
-    switch (edge) {
-    case 0:
-        return {origin.x + VecU.x + f * VecV.x, origin.y + VecU.y + f * VecV.y,
-                origin.z + VecU.z + f * VecV.z};
-    case 1:
-        return {origin.x - VecU.x + f * VecV.x, origin.y - VecU.y + f * VecV.y,
-                origin.z - VecU.z + f * VecV.z};
-    case 2:
-        return {origin.x + VecV.x + f * VecU.x, origin.y + VecV.y + f * VecU.y,
-                origin.z + VecV.z + f * VecU.z};
-    default:
-        return {origin.x - VecV.x + f * VecU.x, origin.y - VecV.y + f * VecU.y,
-                origin.z - VecV.z + f * VecU.z};
-    }
+    const TQVEC3* const axes[2] = {&VecU, &VecV};
+    const TQVEC3& side = *axes[(edge >> 1) & 1];
+    const TQVEC3& along = *axes[((edge >> 1) & 1) ^ 1];
+    const float sign = 1.0f - 2.0f * static_cast<float>(edge & 1);
+    return {origin.x + sign * side.x + f * along.x, origin.y + sign * side.y + f * along.y,
+            origin.z + sign * side.z + f * along.z};
 }
 
 const char* const* tqEmitterRect::GetPropertyNames(int& count) {

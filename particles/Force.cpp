@@ -44,6 +44,19 @@ float Length(const TQVEC3& d) {
     return static_cast<float>(std::sqrt(SquaredLength(d)));
 }
 
+// Scales d to unit length exactly as TQVEC3::Normalize does, inline, and
+// returns the length it measured, so a force needs one square root.
+double NormalizeMeasured(TQVEC3& d) {
+    const double length = std::sqrt(SquaredLength(d));
+    if (length > 0.0) {
+        const double inverse = 1.0 / length;
+        d.x = static_cast<float>(static_cast<double>(d.x) * inverse);
+        d.y = static_cast<float>(static_cast<double>(d.y) * inverse);
+        d.z = static_cast<float>(static_cast<double>(d.z) * inverse);
+    }
+    return length;
+}
+
 const char* GetVector(const TQVEC3& v, int& width) {
     return FormatVector(v.x, v.y, v.z, width);
 }
@@ -228,7 +241,7 @@ bool tqForceGravity::Apply(float dt, TQVEC3* position, TQVEC3* velocity, float m
     if (s == 0.0f) {
         return true;
     }
-    d.Normalize();
+    NormalizeMeasured(d);
     AddScaled(velocity, d, GForce / s * dt);
     return true;
 }
@@ -294,11 +307,10 @@ bool tqForceTwirl::Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mas
         return true;
     }
     TQVEC3 d = Sub(*position, Centre(Pos));
-    const float length = Length(d);
+    const auto length = static_cast<float>(NormalizeMeasured(d));
     if (length == 0.0f) {
         return true;
     }
-    d.Normalize();
     AddScaled(velocity, Cross(d, Vec), Force / length * dt);
     return true;
 }

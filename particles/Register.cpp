@@ -3,6 +3,7 @@
 #include "engine/Startup.h"
 #include "particles/Emitter.h"
 #include "particles/Force.h"
+#include "particles/PointEmitters.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -93,6 +94,8 @@ tqEmitterRegister::tqEmitterRegister() {
     Register("Plane", Untyped(&tqCreateEmitterPlane));
     Register("Disk", Untyped(&tqCreateEmitterDisk));
     Register("Sphere", Untyped(&tqCreateEmitterSphere));
+    Register("Points", Untyped(&tqCreateEmitterPoints));
+    Register("Mesh", Untyped(&tqCreateEmitterMesh));
 }
 
 tqEmitterRegister::~tqEmitterRegister() {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -299,6 +301,101 @@ TEST(ForceTest, WaveDisplacesBySineOfTimeNotScaledByTheStep) {
         EXPECT_EQ(p.position.z, 0.0f);
         EXPECT_EQ(p.velocity, (TQVEC3{4, 5, 6}));
     }
+}
+
+// The steps as written, one by one, with TQVEC3::Normalize, over particles
+// all around a centre that `origin` moves.
+TEST(ForceTest, ApplyFollowsTheStepsOverManyParticles) {
+    const auto cross = [](const TQVEC3& a, const TQVEC3& b) {
+        return TQVEC3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    TQVEC3 origin{0.5f, -1.0f, 2.0f};
+    tqForceGravity gravity;
+    gravity.Pos = {1, 2, 3};
+    gravity.origin = &origin;
+    tqForceTwirl twirl;
+    twirl.Pos = {1, 2, 3};
+    twirl.Vec = {0.5f, 1, -2};
+    twirl.origin = &origin;
+    tqForceRotate rotate;
+    rotate.Pos = {1, 2, 3};
+    rotate.Vec = {0.5f, 1, -2};
+    rotate.Force = 3;
+    rotate.origin = &origin;
+    const TQVEC3 centre{1.5f, 1.0f, 5.0f};
+    const float dt = 0.02f;
+    std::srand(3);
+    const auto coordinate = [] { return static_cast<float>(std::rand() % 2001 - 1000) / 64.0f; };
+    for (int i = 0; i < 2000; ++i) {
+        const TQVEC3 position{coordinate(), coordinate(), coordinate()};
+        const TQVEC3 d{position.x - centre.x, position.y - centre.y, position.z - centre.z};
+        const double dx = d.x, dy = d.y, dz = d.z;
+        const double squared = dx * dx + dy * dy + dz * dz;
+        TQVEC3 n = d;
+        n.Normalize();
+
+        // Gravity pulls along -n by GForce / s * dt.
+        const auto s = static_cast<float>(squared);
+        const float pull = gravity.GForce / s * dt;
+        const Particle g = Applied(gravity, {position, {}}, dt, 1.0f);
+        EXPECT_FLOAT_EQ(g.velocity.x, -n.x * pull);
+        EXPECT_FLOAT_EQ(g.velocity.y, -n.y * pull);
+        EXPECT_FLOAT_EQ(g.velocity.z, -n.z * pull);
+
+        const auto length = static_cast<float>(std::sqrt(squared));
+        const TQVEC3 t = cross(n, twirl.Vec);
+        const float swirl = twirl.Force / length * dt;
+        const Particle w = Applied(twirl, {position, {}}, dt, 1.0f);
+        EXPECT_FLOAT_EQ(w.velocity.x, t.x * swirl);
+        EXPECT_FLOAT_EQ(w.velocity.y, t.y * swirl);
+        EXPECT_FLOAT_EQ(w.velocity.z, t.z * swirl);
+
+        const float inverse = 1.0f / length;
+        const TQVEC3 r = cross({d.x * inverse, d.y * inverse, d.z * inverse}, rotate.Vec);
+        const float step = rotate.Force * dt;
+        const Particle q = Applied(rotate, {position, {}}, dt, 1.0f);
+        // A sum may cancel: compare within the rounding of its terms.
+        const auto sum = [](float have, float a, float b) {
+            EXPECT_NEAR(have, a + b, 4 * FLT_EPSILON * (std::fabs(a) + std::fabs(b)));
+        };
+        sum(q.position.x, position.x, r.x * step);
+        sum(q.position.y, position.y, r.y * step);
+        sum(q.position.z, position.z, r.z * step);
+    }
+}
+
+// Forces compute in single precision with one rounding per operation on
+// both targets (SSE, also on 32-bit x86), so the same particles end in the
+// same bits: the committed results were written on one target.
+TEST(ForceTest, ApplyGivesTheSameBitsOnEveryTarget) {
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u; // our own sequence, the same everywhere
+        return static_cast<float>(static_cast<std::int32_t>(state >> 8) % 2001 - 1000) / 97.0f;
+    };
+    TQVEC3 origin{0.25f, -0.5f, 1.0f};
+    std::string bytes;
+    const auto put = [&bytes](const TQVEC3& v) {
+        for (const float f : {v.x, v.y, v.z}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            for (int k = 0; k < 4; ++k) {
+                bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
+            }
+        }
+    };
+    for (const Kind& kind : kKinds) {
+        const ForcePtr force(kind.make());
+        SetDistinctValues(*force);
+        force->origin = &origin;
+        for (int i = 0; i < 64; ++i) {
+            Particle p{{next(), next(), next()}, {next(), next(), next()}};
+            p = Applied(*force, p, 0.02f, 1.5f, static_cast<float>(i) * 0.1f);
+            put(p.position);
+            put(p.velocity);
+        }
+    }
+    EXPECT_EQ(tqtest::CheckFixture("force_apply.bin", bytes), "");
 }
 
 TEST(ForceTest, ZeroMassLeavesTheParticleAloneForAllButAcceler) {

@@ -186,9 +186,10 @@ TEST(GlobalRegisters, HoldTheirTablesInRegistrationOrder) {
               (std::vector<std::string>{"Acc", "Push", "Gravity", "Twirl", "Rotate", "Wave"}));
     EXPECT_EQ(EntriesOf(g_tqForceRegister), 6);
     EXPECT_EQ(g_tqForceRegister.factories.buckets.count, 17);
-    EXPECT_EQ(NamesOf(g_tqEmitterRegister),
-              (std::vector<std::string>{"Line", "Rect", "Plane", "Disk", "Sphere"}));
-    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 5);
+    EXPECT_EQ(
+        NamesOf(g_tqEmitterRegister),
+        (std::vector<std::string>{"Line", "Rect", "Plane", "Disk", "Sphere", "Points", "Mesh"}));
+    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 7);
     EXPECT_EQ(g_tqEmitterRegister.factories.buckets.count, 17);
 }
 
@@ -224,7 +225,7 @@ TEST(GlobalRegisters, UnregisteredNamesMakeNothingAndAddNothing) {
         EXPECT_EQ(g_tqForceRegister.Create(name), nullptr) << name;
     }
     EXPECT_EQ(EntriesOf(g_tqForceRegister), 6);
-    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 5);
+    EXPECT_EQ(EntriesOf(g_tqEmitterRegister), 7);
 }
 
 } // namespace

@@ -178,8 +178,9 @@ void AfterStep(int step) {
         Check(g_tqForceRegister.factories.buckets.count == 17, "the force map has 17 buckets");
         break;
     case 8:
-        Check(Names(g_tqEmitterRegister) ==
-                  std::vector<std::string>{"Line", "Rect", "Plane", "Disk", "Sphere"},
+        Check(Names(g_tqEmitterRegister) == std::vector<std::string>{"Line", "Rect", "Plane",
+                                                                     "Disk", "Sphere", "Points",
+                                                                     "Mesh"},
               "step 8 registers the emitters in order");
         Check(g_tqEmitterRegister.factories.buckets.count == 17, "the emitter map has 17 buckets");
         break;

@@ -36,7 +36,6 @@ begin list
 "$tool" --list >list.txt 2>err.txt || fail "exit status $?"
 names=$(awk '/^  / { print $1 }' list.txt | tr '\n' ' ')
 [ "$names" = "Line Rect Plane Disk Sphere Points Mesh Acc Push Gravity Twirl Rotate Wave " ] ||
-    [ "$names" = "Line Rect Plane Disk Sphere Acc Push Gravity Twirl Rotate Wave " ] ||
     fail "types in order: $names"
 grep -qx '  Gravity  Pos = 0.000 0.000 0.000, GForce = 100.000' list.txt || fail "Gravity defaults"
 grep -qx '  Acc      Acc = 0.0000 -1.0000 0.0000' list.txt || fail "Acc, per component"
