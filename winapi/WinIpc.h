@@ -41,10 +41,18 @@ std::string Find(const char* className, const char* title);
 bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATASTRUCT& data,
                   unsigned timeoutMs, LRESULT* result);
 
+// Delivers a posted message (its parameters as values) and returns without
+// waiting for the receiver, as PostMessageA does; false when the window is
+// gone or foreign, or its backlog stays full for timeoutMs.
+bool PostToWindow(const std::string& socketPath, UINT message, WPARAM wParam, LPARAM lParam,
+                  unsigned timeoutMs);
+
 using CopyDataHandler = LRESULT (*)(void* context, WPARAM wParam, COPYDATASTRUCT* data);
+using PostedHandler = void (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Accepts one waiting connection on listenFd, if any, and hands its
-// WM_COPYDATA to handler. False when nothing was waiting.
-bool ServeOne(int listenFd, CopyDataHandler handler, void* context);
+// WM_COPYDATA to onCopyData (replying with the result) or its posted
+// message to onPosted. False when nothing was waiting.
+bool ServeOne(int listenFd, CopyDataHandler onCopyData, PostedHandler onPosted, void* context);
 
 } // namespace winapi::ipc
