@@ -7,9 +7,11 @@
 // 0x-prefixed and are taken modulo 2^32.
 #include "winapi/Win32.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     for (int tries = 0; tries < 100 && window == nullptr; ++tries) {
         window = FindWindowA(argv[1], nullptr);
         if (window == nullptr) {
-            Sleep(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     if (window == nullptr) {
