@@ -552,6 +552,25 @@ HWND WINAPI GetParent(HWND window) {
     return window != nullptr && IsLocalLocked(window) ? window->parent : nullptr;
 }
 
+// Copies at most maxCount - 1 characters and the zero byte; 0 for a window
+// that is not one of ours.
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
+    Call("GetWindowTextA", 0, "%s, %d", Handle(window).c_str(), maxCount);
+    if (text == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    text[0] = '\0';
+    Lock lock(S().mutex);
+    if (window == nullptr || !IsLocalLocked(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::size_t n = std::min(window->title.size(), static_cast<std::size_t>(maxCount - 1));
+    window->title.copy(text, n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
 HWND WINAPI GetDesktopWindow() {
     Call("GetDesktopWindow", 0, "%s", "");
     return &S().desktop;
