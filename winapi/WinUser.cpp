@@ -288,6 +288,9 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     return nullptr;
 }
 
+// Class names are atoms on Windows, and an atom's name has at most 255 characters.
+constexpr std::size_t kMaxClassName = 255;
+
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (Call("RegisterClassExA", ERROR_NOT_ENOUGH_MEMORY, "%s, %#x, %s",
              windowClass != nullptr ? Text(windowClass->lpszClassName).c_str() : "null",
@@ -298,6 +301,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (windowClass == nullptr ||
         (windowClass->cbSize != sizeof(WNDCLASSEXA) && windowClass->cbSize != kWndClassSize32) ||
         windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
+        std::strlen(windowClass->lpszClassName) > kMaxClassName ||
         windowClass->lpfnWndProc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
