@@ -156,9 +156,9 @@ template <class Object> std::string Describe(Object& object) {
     }
     std::string out;
     for (int i = 0; names != nullptr && i < count; ++i) {
-        out += (i > 0 ? ", " : "") + std::string(names[i]) + " = " +
-               (static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)]
-                                                            : "?");
+        const auto at = static_cast<std::size_t>(i);
+        out += (i > 0 ? ", " : "") + std::string(names[i]) +
+               (at < values.size() ? " = " + values[at] : " (no text form)");
     }
     return out.empty() ? "no properties" : out;
 }

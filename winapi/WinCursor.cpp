@@ -144,16 +144,24 @@ HCURSOR WINAPI LoadCursorFromFileA(LPCSTR fileName) {
         return nullptr;
     }
     // A cursor file is small; more than this is not one.
-    constexpr std::size_t kMaxCursorFile = 4u << 20;
-    std::vector<unsigned char> bytes(kMaxCursorFile + 1);
-    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
+    constexpr long kMaxCursorFile = 4L << 20;
+    std::vector<unsigned char> bytes;
+    long fileSize = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        fileSize = std::ftell(file);
+    }
+    if (fileSize > 0 && fileSize <= kMaxCursorFile && std::fseek(file, 0, SEEK_SET) == 0) {
+        bytes.resize(static_cast<std::size_t>(fileSize));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
     std::fclose(file);
+    const std::size_t size = bytes.size();
 
     // ICONDIR (reserved 0, type 2 for cursors, count), then count 16-byte
     // entries: width, height, colours, reserved, hotspot x and y, image
     // size and offset. Every image must lie inside the file.
-    bool valid = size >= 6 && size <= kMaxCursorFile && ReadLE(&bytes[0], 2) == 0 &&
-                 ReadLE(&bytes[2], 2) == 2 && ReadLE(&bytes[4], 2) >= 1;
+    bool valid = size >= 6 && ReadLE(&bytes[0], 2) == 0 && ReadLE(&bytes[2], 2) == 2 &&
+                 ReadLE(&bytes[4], 2) >= 1;
     const std::size_t count = valid ? ReadLE(&bytes[4], 2) : 0;
     valid = valid && size >= 6 + 16 * count;
     for (std::size_t i = 0; valid && i < count; ++i) {

@@ -1,7 +1,9 @@
 // Cross-process windows for the stand-in. A published window listens on a
 // Unix socket in a directory private to the user (mode 0700, owned by us,
 // checked before every use), beside an info file with its class and title.
-// Only peers of the same user are served or sent to. Internal to winapi/.
+// It receives sent WM_COPYDATA (answered) and posted messages (not answered,
+// queued by the receiver when it next looks at its queue). Only peers of the
+// same user are served or sent to. Internal to winapi/.
 #pragma once
 
 #include "winapi/WinUser.h"

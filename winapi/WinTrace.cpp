@@ -62,6 +62,7 @@ constexpr Known kFunctions[] = {
     {"GetTickCount", false},
     {"GetWindowLongA", true},
     {"GetWindowRect", true},
+    {"GetWindowTextA", false},
     {"InitializeCriticalSection", false},
     {"IsWindow", false},
     {"IsWindowVisible", false},

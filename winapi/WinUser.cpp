@@ -288,6 +288,9 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     return nullptr;
 }
 
+// Class names are atoms on Windows, and an atom's name has at most 255 characters.
+constexpr std::size_t kMaxClassName = 255;
+
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (Call("RegisterClassExA", ERROR_NOT_ENOUGH_MEMORY, "%s, %#x, %s",
              windowClass != nullptr ? Text(windowClass->lpszClassName).c_str() : "null",
@@ -298,6 +301,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (windowClass == nullptr ||
         (windowClass->cbSize != sizeof(WNDCLASSEXA) && windowClass->cbSize != kWndClassSize32) ||
         windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
+        std::strlen(windowClass->lpszClassName) > kMaxClassName ||
         windowClass->lpfnWndProc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -550,6 +554,25 @@ HWND WINAPI GetParent(HWND window) {
     Call("GetParent", 0, "%s", Handle(window).c_str());
     Lock lock(S().mutex);
     return window != nullptr && IsLocalLocked(window) ? window->parent : nullptr;
+}
+
+// Copies at most maxCount - 1 characters and the zero byte; 0 for a window
+// that is not one of ours.
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
+    Call("GetWindowTextA", 0, "%s, %d", Handle(window).c_str(), maxCount);
+    if (text == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    text[0] = '\0';
+    Lock lock(S().mutex);
+    if (window == nullptr || !IsLocalLocked(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::size_t n = std::min(window->title.size(), static_cast<std::size_t>(maxCount - 1));
+    window->title.copy(text, n);
+    text[n] = '\0';
+    return static_cast<int>(n);
 }
 
 HWND WINAPI GetDesktopWindow() {

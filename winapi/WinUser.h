@@ -432,6 +432,7 @@ BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI IsWindowVisible(HWND window);
 HWND WINAPI GetParent(HWND window);
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
 
 // The desktop window: its rectangle is the screen in the current display
 // mode.

@@ -461,12 +461,10 @@ TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
     EXPECT_EQ(app_.cursor, nullptr);
     EXPECT_EQ(app_.previousCursor, nullptr);
     EXPECT_EQ(app_.cursorFlags, 0u);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(LoadCursorA(nullptr, IDC_CROSS), &info)) << "the shared cursor lives";
-    if (info.hbmMask != nullptr)
-        DeleteObject(info.hbmMask);
-    if (info.hbmColor != nullptr)
-        DeleteObject(info.hbmColor);
+    // The shared cursor still works.
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(cross);
+    EXPECT_EQ(GetCursor(), cross);
 
     tqtest::ScratchDir dir;
     const std::string path = dir.File("hand.cur");
@@ -477,8 +475,10 @@ TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
     ASSERT_NE(app_.cursor, nullptr);
     EXPECT_EQ(app_.cursorFlags, 0u) << "loading releases the system cursor's mark";
     EXPECT_EQ(app_.Apply(), app_.cursor);
+    HCURSOR fromFile = app_.cursor;
     app_.Release();
     EXPECT_EQ(app_.cursor, nullptr);
+    EXPECT_FALSE(DestroyCursor(fromFile)) << "Release has destroyed it already";
 
     const std::string notACursor = dir.File("not.cur");
     tqtest::WriteBytes(notACursor, "plain text, not a cursor");

@@ -1,4 +1,4 @@
-// The Windows side of MessageBoxes: a thread-local WH_CBT hook reads the
+// The Windows side of MessageBoxes: a WH_CBT hook on the calling thread reads the
 // box's caption, text and icon as it is activated and ends it with IDOK.
 #include "tests/support/MessageBoxes.h"
 
@@ -12,8 +12,10 @@ constexpr int kTextControl = 0xFFFF;
 // The icon control: 20 on Windows, 1088 (stc1) on Wine.
 constexpr int kIconControls[] = {20, 1088};
 
-thread_local HHOOK tHook = nullptr;
-thread_local std::vector<MessageBoxSeen>* tSeen = nullptr;
+// Plain statics: MinGW's thread_local destructors can crash Wine at thread
+// exit, and the boxes of one test's thread are all there is to take.
+HHOOK tHook = nullptr;
+std::vector<MessageBoxSeen>* tSeen = nullptr;
 
 bool IsDialog(HWND window) {
     char name[16] = {};
@@ -49,7 +51,7 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wparam, LPARAM lparam) {
 } // namespace
 
 static std::vector<MessageBoxSeen>& Storage() {
-    thread_local std::vector<MessageBoxSeen> seen;
+    static std::vector<MessageBoxSeen> seen;
     return seen;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -238,6 +239,43 @@ TEST_F(StandInWindows, SystemCommandsOfTheDefaultProcedure) {
     EXPECT_FALSE(IsWindow(window)) << "WM_CLOSE reached the default procedure, which destroys";
 }
 
+TEST_F(StandInWindows, AltF4BecomesTheCloseCommand) {
+    ASSERT_NE(Register("AltF4"), 0);
+    HWND window = Create("AltF4");
+    gReceived.clear();
+    DefWindowProcA(window, WM_SYSKEYDOWN, VK_F4, 0x203E0001); // bit 29: Alt is down
+    const std::vector<UINT> got = Messages(window);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], static_cast<UINT>(WM_SYSCOMMAND));
+    EXPECT_EQ(got[1], static_cast<UINT>(WM_CLOSE));
+    EXPECT_FALSE(IsWindow(window));
+
+    HWND other = Create("AltF4");
+    DefWindowProcA(other, WM_SYSKEYDOWN, VK_F4, 0x003E0001); // F10-like, no Alt
+    EXPECT_TRUE(IsWindow(other));
+}
+
+TEST_F(StandInWindows, ActivationThroughTheDefaultProcedureGivesTheFocus) {
+    ASSERT_NE(Register("Focus"), 0);
+    HWND a = Create("Focus");
+    HWND b = Create("Focus");
+    EXPECT_TRUE(SetForegroundWindow(a));
+    EXPECT_EQ(GetForegroundWindow(), a);
+    EXPECT_EQ(GetFocus(), a);
+    gReceived.clear();
+    // Focusing b activates it first, and that activation already focuses it
+    // (so the answer is b, as in Wine).
+    SetFocus(b);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(GetFocus(), b);
+    EXPECT_TRUE(Has(Messages(a), WM_KILLFOCUS));
+    EXPECT_TRUE(Has(Messages(a), WM_ACTIVATE));
+    EXPECT_TRUE(Has(Messages(b), WM_SETFOCUS));
+    EXPECT_EQ(SetFocus(nullptr), b);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE(SetForegroundWindow(nullptr));
+}
+
 // [SECTION] Showing, positions, activation
 
 TEST_F(StandInWindows, ShowingActivatesFocusesAndReportsPlacementOnce) {
@@ -414,6 +452,36 @@ TEST_F(StandInWindows, TranslateQueuesTheCharacterNext) {
     EXPECT_TRUE(TranslateMessage(&shiftKey)) << "key messages answer TRUE even without a character";
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER);
+}
+
+TEST_F(StandInWindows, PostFromAnotherThreadWakesGetMessage) {
+    ASSERT_NE(Register("Threads"), 0);
+    HWND window = Create("Threads");
+    std::thread poster([window] {
+        usleep(30 * 1000);
+        EXPECT_TRUE(PostMessageA(window, WM_USER + 7, 1, 2));
+    });
+    MSG msg{};
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    poster.join();
+    EXPECT_EQ(msg.message, WM_USER + 7);
+    EXPECT_EQ(msg.hwnd, window);
+
+    // The other thread's own queue is its own.
+    std::thread other([] {
+        PostMessageA(nullptr, WM_USER + 8, 0, 0);
+        MSG mine{};
+        EXPECT_TRUE(PeekMessageA(&mine, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(mine.message, WM_USER + 8);
+    });
+    other.join();
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    SetLastError(0);
+    std::thread([window] {
+        EXPECT_FALSE(DestroyWindow(window)) << "only the owning thread destroys";
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }).join();
+    EXPECT_TRUE(IsWindow(window));
 }
 
 // [SECTION] Timers
