@@ -1,5 +1,6 @@
 #include "core/Debug.h"
 
+#include "engine/IFace.h"
 #include "winapi/Win32.h"
 
 #include <cstdarg>
@@ -80,10 +81,11 @@ void tqSendCopyData(const char* target, unsigned long tag, const void* block, un
     data.dwData = static_cast<ULONG_PTR>(tag);
     data.cbData = static_cast<DWORD>(size);
     data.lpData = const_cast<void*>(block);
-    // The sender's window handle travels as wParam; the encoder never opens
-    // a window, so it is null until the application window exists. The wait
-    // is bounded: a hung viewer must not hang the program that reports.
+    // The application window's handle travels as wParam: null while no
+    // window exists, as always in the encoder. The wait is bounded: a hung
+    // viewer must not hang the program that reports.
+    const auto sender = reinterpret_cast<WPARAM>(g_tqIFace.app.window);
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                        kSendBoundMs, &result);
+    SendMessageTimeoutA(viewer, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&data),
+                        SMTO_ABORTIFHUNG, kSendBoundMs, &result);
 }

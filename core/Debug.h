@@ -39,5 +39,6 @@ void tqDebugPrint(int code, const char* fmt, ...) TQ_PRINTF_FORMAT(2, 3);
 
 // Sends `block` as WM_COPYDATA to the window whose class, or failing that
 // whose title, is `target`; returns once the receiver has handled it.
-// Nothing is sent when no such window exists.
+// Nothing is sent when no such window exists. wParam is the application
+// window (g_tqIFace.app.window), null while there is none.
 void tqSendCopyData(const char* target, unsigned long tag, const void* block, unsigned long size);

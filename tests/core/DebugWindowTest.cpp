@@ -1,5 +1,7 @@
 #include "core/Debug.h"
 
+#include "engine/IFace.h"
+
 #include "tests/support/TestFiles.h"
 #include "winapi/Win32.h"
 
@@ -12,6 +14,7 @@
 namespace {
 
 struct Received {
+    WPARAM sender;
     ULONG_PTR dwData;
     DWORD cbData;
     std::vector<unsigned char> bytes;
@@ -23,8 +26,8 @@ LRESULT CALLBACK FakeViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const auto* bytes = static_cast<const unsigned char*>(data->lpData);
-        gReceived.push_back(
-            {data->dwData, data->cbData, std::vector<unsigned char>(bytes, bytes + data->cbData)});
+        gReceived.push_back({wParam, data->dwData, data->cbData,
+                             std::vector<unsigned char>(bytes, bytes + data->cbData)});
         return TRUE;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -109,4 +112,20 @@ TEST_F(DebugWindowTest, ViewerIsFoundByTitleToo) {
     EXPECT_EQ(gReceived[0].dwData, 5u);
     EXPECT_EQ(gReceived[0].cbData, 3u);
     EXPECT_EQ(std::string(gReceived[0].bytes.begin(), gReceived[0].bytes.end()), "abc");
+}
+
+// The application window's handle travels as wParam once it exists.
+TEST_F(DebugWindowTest, SenderIsTheApplicationWindowOnceItExists) {
+    tqDebugPrint(255, "before");
+    ASSERT_TRUE(g_tqIFace.app.Open("tq debug sender", 120, 90, 32, false, 0, 0));
+    ASSERT_NE(g_tqIFace.app.window, nullptr);
+    tqDebugPrint(255, "while open");
+    const auto open = reinterpret_cast<WPARAM>(g_tqIFace.app.window);
+    g_tqIFace.app.Shutdown();
+    tqDebugPrint(255, "after");
+
+    ASSERT_EQ(gReceived.size(), 3u);
+    EXPECT_EQ(gReceived[0].sender, WPARAM{0});
+    EXPECT_EQ(gReceived[1].sender, open);
+    EXPECT_EQ(gReceived[2].sender, WPARAM{0});
 }
