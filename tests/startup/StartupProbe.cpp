@@ -13,6 +13,7 @@
 #include "platform/RDevice.h"
 #include "platform/Timer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,8 @@ struct Observed {
     int videosDeleted;
     int backEndsTerminated;
     int backEndsDeleted;
-    bool objectsGiven; // main gave the singleton and the device objects to release
+    bool objectsGiven;        // main gave the singleton and the device objects to release
+    std::int64_t builtAt[12]; // steady-clock nanoseconds right after each step
 };
 Observed seen;
 
@@ -117,6 +119,9 @@ void Mark(const char* what, int step) {
 
 // Right after step `step` was built.
 void AfterStep(int step) {
+    seen.builtAt[step] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
     Mark("after", step);
     std::uint32_t seeds[4];
     switch (step) {
@@ -266,6 +271,18 @@ int main(int argc, char** argv) {
     }
     probe::Mark("#main");
     std::printf("affinity 0x%llx\n", static_cast<unsigned long long>(seen.affinityBefore));
+    // What each step cost, for the start-up measurement (the probes' own
+    // checks are counted in, so these are upper bounds).
+    if (argc == 2 && std::strcmp(argv[1], "--times") == 0) {
+        double rest = 0.0;
+        for (int step = 1; step <= 11; ++step) {
+            const double us =
+                static_cast<double>(seen.builtAt[step] - seen.builtAt[step - 1]) / 1e3;
+            std::printf("step %2d: %10.1f us\n", step, us);
+            rest += step == tq::startup::kCPU ? 0.0 : us;
+        }
+        std::printf("all steps but the clock measurement: %.1f us\n", rest);
+    }
 
     // Objects the exit has to release, each exactly once.
     g_tqIFace.packs.Add(new ProbePack);
