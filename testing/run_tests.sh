@@ -23,6 +23,10 @@ for stage in "${stages[@]}"; do
         TQ_HOST=1 TQ_RUN="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q" \
             bash tests/app/EncoderEndToEnd.sh "$PWD/build/release/bin/M31870265_Kodr" \
             "$PWD/build/valgrind-e2e" "$PWD/samples"
+        # Every global of the start-up table built, checked and torn down.
+        cmake --build --preset release --target startup_probe
+        valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q \
+            "$PWD/build/release/bin/startup_probe" >/dev/null
         ;;
     fuzz) bash fuzz/run_smoke.sh "${TQ_FUZZ_SECONDS:-60}" ;;
     windows) bash testing/test_windows.sh ;;
