@@ -1439,6 +1439,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string line = caption != nullptr ? caption : "Error";
     line += ": ";
     line += text != nullptr ? text : "";
+    // One line, whatever line breaks the text has.
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
     line += "\n";
     [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
 

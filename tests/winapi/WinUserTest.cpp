@@ -592,6 +592,9 @@ TEST(StandInMessageBox, WritesOneLineAndAnswersTheDefaultButton) {
     ::testing::internal::CaptureStderr();
     MessageBoxA(nullptr, "text", nullptr, MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, "two\r\nlines", "Caption", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Caption: two  lines\n");
 }
 
 } // namespace
