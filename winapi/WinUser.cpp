@@ -442,6 +442,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         DestroyWindow(handle);
         return nullptr;
     }
+    if (!winapi::user::IsLiveWindow(handle)) {
+        return nullptr; // its own WM_CREATE destroyed it
+    }
     // Other processes find the window only once it can answer. Without a
     // safe directory it simply stays private to this process.
     if (parent == nullptr) {
@@ -613,7 +616,8 @@ HWND Activate(HWND window) {
     {
         Lock lock(S().mutex);
         previous = S().active;
-        if (S().activating > 0 || previous == window || (window != nullptr && window->destroying)) {
+        if (S().activating > 0 || previous == window ||
+            (window != nullptr && (!IsLocalLocked(window) || window->destroying))) {
             return previous;
         }
         ++S().activating;
@@ -686,7 +690,8 @@ HWND WINAPI SetFocus(HWND window) {
     {
         Lock lock(S().mutex);
         previous = S().focus;
-        if (previous == window || (window != nullptr && window->destroying)) {
+        if (previous == window ||
+            (window != nullptr && (!IsLocalLocked(window) || window->destroying))) {
             return previous;
         }
         S().focus = window;
@@ -914,6 +919,9 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         RECT r{};
         {
             Lock lock(S().mutex);
+            if (!IsLocalLocked(window)) {
+                return wasVisible ? TRUE : FALSE; // WM_SHOWWINDOW destroyed it
+            }
             r = window->rect;
         }
         WINDOWPOS pos{window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
@@ -1431,6 +1439,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string line = caption != nullptr ? caption : "Error";
     line += ": ";
     line += text != nullptr ? text : "";
+    // One line, whatever line breaks the text has.
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
     line += "\n";
     [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
 
