@@ -8,10 +8,10 @@
 //   --seconds N   close after N seconds, through a timer
 //   --title T     window title and class name (default tq_input_monitor)
 //   --messages    also print every message the window gets, as onMessage sees it
+#include "core/Debug.h"
 #include "platform/App.h"
 #include "platform/MsgMgr.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,27 +40,23 @@ void Print(const std::string& line) {
     gIdlePrinted = false;
 }
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
+// tqFormat's text lives in one shared buffer until its next call: keep a copy.
+std::string Text(const char* formatted) {
+    return formatted;
 }
 
 std::string Buttons() {
     const tqInputState& s = g_tqInputState;
-    return Format("buttonDown=%d,%d,%d buttonPressed=%d buttonReleased=%d", s.buttonDown[0],
-                  s.buttonDown[1], s.buttonDown[2], s.buttonPressed, s.buttonReleased);
+    return Text(tqFormat("buttonDown=%d,%d,%d buttonPressed=%d buttonReleased=%d", s.buttonDown[0],
+                         s.buttonDown[1], s.buttonDown[2], s.buttonPressed, s.buttonReleased));
 }
 
 std::string KeyState(long code) {
     const tqInputState& s = g_tqInputState;
-    std::string down = code >= 0 && code < 256 ? Format("keyDown[%ld]=%d", code, s.keyDown[code])
-                                               : Format("keyDown[%ld]=none", code);
-    return down + Format(" keyPressed=%d keyReleased=%d", s.keyPressed, s.keyReleased);
+    std::string down = code >= 0 && code < 256
+                           ? Text(tqFormat("keyDown[%ld]=%d", code, s.keyDown[code]))
+                           : Text(tqFormat("keyDown[%ld]=none", code));
+    return down + Text(tqFormat(" keyPressed=%d keyReleased=%d", s.keyPressed, s.keyReleased));
 }
 
 // What each message's state suffix shows, read after the update.
@@ -72,10 +68,13 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
         return KeyState(static_cast<long>(wparam));
-    case WM_MOUSEMOVE:
-        return Format("mouseX=%d mouseY=%d mouseMoved=%d ", static_cast<int>(s.mouseX),
-                      static_cast<int>(s.mouseY), s.mouseMoved) +
-               Buttons();
+    case WM_MOUSEMOVE: {
+        // One tqFormat at a time: each call reuses the buffer.
+        const std::string mouse =
+            Text(tqFormat("mouseX=%d mouseY=%d mouseMoved=%d ", static_cast<int>(s.mouseX),
+                          static_cast<int>(s.mouseY), s.mouseMoved));
+        return mouse + Buttons();
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -87,7 +86,7 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
     case WM_MBUTTONDBLCLK:
         return Buttons();
     case WM_MOUSEWHEEL:
-        return Format("wheelDelta=%d", s.wheelDelta);
+        return Text(tqFormat("wheelDelta=%d", s.wheelDelta));
     default:
         return "";
     }
@@ -95,8 +94,8 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
 
 void OnMessage(HWND, unsigned int message, unsigned int wparam, long lparam) {
     if (gAllMessages) {
-        Print(
-            Format("message 0x%04x wparam=0x%08x lparam=0x%08lx", message, wparam, Bits32(lparam)));
+        Print(Text(tqFormat("message 0x%04x wparam=0x%08x lparam=0x%08lx", message, wparam,
+                            Bits32(lparam))));
     }
     if (!gPending.empty()) {
         const std::string state = StateAfter(message, wparam);
@@ -106,33 +105,34 @@ void OnMessage(HWND, unsigned int message, unsigned int wparam, long lparam) {
 }
 
 void OnDoubleClick(long b, long wparam, long x, long y) {
-    gPending = Format("dblclk button=%ld wparam=0x%04lx x=%ld y=%ld", b, Bits32(wparam), x, y);
+    gPending =
+        Text(tqFormat("dblclk button=%ld wparam=0x%04lx x=%ld y=%ld", b, Bits32(wparam), x, y));
 }
 void OnButtonDown(long b, long x, long y) {
-    gPending = Format("down button=%ld x=%ld y=%ld", b, x, y);
+    gPending = Text(tqFormat("down button=%ld x=%ld y=%ld", b, x, y));
 }
 void OnButtonUp(long b, long x, long y) {
-    gPending = Format("up button=%ld x=%ld y=%ld", b, x, y);
+    gPending = Text(tqFormat("up button=%ld x=%ld y=%ld", b, x, y));
 }
 void OnKeyDown(long code, long lparam) {
-    gPending = Format("keydown key=%ld lparam=0x%08lx", code, Bits32(lparam));
+    gPending = Text(tqFormat("keydown key=%ld lparam=0x%08lx", code, Bits32(lparam)));
 }
 void OnKeyUp(long code, long lparam) {
-    gPending = Format("keyup key=%ld lparam=0x%08lx", code, Bits32(lparam));
+    gPending = Text(tqFormat("keyup key=%ld lparam=0x%08lx", code, Bits32(lparam)));
 }
 void OnMouseMove(long x, long y) {
-    gPending = Format("move x=%ld y=%ld", x, y);
+    gPending = Text(tqFormat("move x=%ld y=%ld", x, y));
 }
 void OnMouseWheel(long wparam) {
-    gPending = Format("wheel wparam=0x%08lx", Bits32(wparam));
+    gPending = Text(tqFormat("wheel wparam=0x%08lx", Bits32(wparam)));
 }
 void OnWindowPosChanged(WINDOWPOS* pos) {
     gPending = pos == nullptr ? std::string("windowpos none")
-                              : Format("windowpos x=%d y=%d cx=%d cy=%d flags=0x%04x", pos->x,
-                                       pos->y, pos->cx, pos->cy, pos->flags);
+                              : Text(tqFormat("windowpos x=%d y=%d cx=%d cy=%d flags=0x%04x",
+                                              pos->x, pos->y, pos->cx, pos->cy, pos->flags));
 }
 void OnSize(long w, long h) {
-    gPending = Format("size %ld %ld", w, h);
+    gPending = Text(tqFormat("size %ld %ld", w, h));
 }
 void OnCopyData(COPYDATASTRUCT* data, long wparam) {
     if (data == nullptr) {
@@ -146,12 +146,13 @@ void OnCopyData(COPYDATASTRUCT* data, long wparam) {
         const char c = bytes[i];
         text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
     }
-    gPending = Format("copydata dwData=%lu cbData=%lu sender=0x%08lx text=\"%s\"",
+    gPending =
+        Text(tqFormat("copydata dwData=%lu cbData=%lu sender=0x%08lx text=\"%s\"",
                       static_cast<unsigned long>(data->dwData),
-                      static_cast<unsigned long>(data->cbData), Bits32(wparam), text.c_str());
+                      static_cast<unsigned long>(data->cbData), Bits32(wparam), text.c_str()));
 }
-void OnTimer(long id, TIMERPROC* lparam) {
-    gPending = Format("timer id=%ld lparam=%s", id, lparam == nullptr ? "null" : "set");
+void OnTimer(long id, TIMERPROC* lparam) { // NOLINT: the list's element type
+    gPending = Text(tqFormat("timer id=%ld lparam=%s", id, lparam == nullptr ? "null" : "set"));
     if (id == static_cast<long>(kCloseTimer)) {
         PostMessageA(gWindow, WM_CLOSE, 0, 0);
     }
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tq_input_monitor: cannot start the timer\n");
         return 1;
     }
-    Print(Format("open \"%s\" %dx%d %s", title, width, height,
-                 fullscreen ? "fullscreen" : "windowed"));
+    Print(Text(tqFormat("open \"%s\" %dx%d %s", title, width, height,
+                        fullscreen ? "fullscreen" : "windowed")));
     std::fprintf(stderr, "tq_input_monitor: ready\n");
     std::fflush(stderr);
     app->Run();

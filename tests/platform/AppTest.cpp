@@ -497,6 +497,22 @@ TEST_F(AppTest, ManagedCursorIsAppliedOnEveryMouseMove) {
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
 }
 
+HCURSOR ClassCursorOf(const char* name) {
+    WNDCLASSEXA found{};
+    found.cbSize = sizeof found;
+    GetClassInfoExA(GetModuleHandleA(nullptr), name, &found);
+    return found.hCursor;
+}
+
+TEST_F(AppTest, TheClassGetsTheArrowUnlessTheCursorIsManaged) {
+    ASSERT_TRUE(OpenWindowed("tq arrow class"));
+    EXPECT_EQ(ClassCursorOf("tq arrow class"), LoadCursorA(nullptr, IDC_ARROW));
+    app_.Shutdown();
+    app_.ManageCursor();
+    ASSERT_TRUE(OpenWindowed("tq managed class"));
+    EXPECT_EQ(ClassCursorOf("tq managed class"), nullptr);
+}
+
 TEST_F(AppTest, CursorVisibilityCountsAndClipping) {
     const int shown = app_.SetCursorVisible(false);
     EXPECT_EQ(app_.SetCursorVisible(true), shown + 1);
