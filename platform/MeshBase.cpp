@@ -3,6 +3,7 @@
 #include "particles/ChunkBuffer.h"
 #include "platform/RDevice.h"
 
+#include <cstddef>
 #include <cstring>
 
 const tqMeshBase::defElementName tqMeshBase::kElementNames[12] = {
@@ -192,26 +193,30 @@ void tqMeshBase::Unlock() {
 
 int tqMeshBase::GetIndex(int i) {
     if ((format & kIndex32) != 0) {
-        return static_cast<int>(tqChunkBuffer::LoadU32(indices.data + 4 * i));
+        return static_cast<int>(
+            tqChunkBuffer::LoadU32(indices.data + 4 * static_cast<std::ptrdiff_t>(i)));
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(indices.data + 2 * i);
+    const auto* b =
+        reinterpret_cast<const unsigned char*>(indices.data + 2 * static_cast<std::ptrdiff_t>(i));
     return b[0] | (b[1] << 8);
 }
 
 void tqMeshBase::SetIndex(int i, int value) {
     const auto bits = static_cast<std::uint32_t>(value);
     if ((format & kIndex32) != 0) {
-        tqChunkBuffer::StoreU32(indices.data + 4 * i, bits);
+        tqChunkBuffer::StoreU32(indices.data + 4 * static_cast<std::ptrdiff_t>(i), bits);
         return;
     }
-    auto* b = reinterpret_cast<unsigned char*>(indices.data + 2 * i);
+    auto* b = reinterpret_cast<unsigned char*>(indices.data + 2 * static_cast<std::ptrdiff_t>(i));
     b[0] = static_cast<unsigned char>(bits);
     b[1] = static_cast<unsigned char>(bits >> 8);
 }
 
 void* tqMeshBase::GetVertex(int i, float** position, float** normal, unsigned int** diffuse,
                             float** texCoord) {
-    char* vertex = vertices.data == nullptr ? nullptr : vertices.data + i * stride;
+    char* vertex = vertices.data == nullptr
+                       ? nullptr
+                       : vertices.data + static_cast<std::ptrdiff_t>(i) * stride;
     // The element addresses are handed out as the caller's types; the data
     // is only ever accessed through them by the caller.
     const auto at = [vertex](bool present, std::int32_t offset) -> void* {
