@@ -205,7 +205,7 @@ int CheckCallLog(const char* path, std::uint64_t affinity) {
     // Step 4: the tick-count seed, then the counter read on processor 0.
     log.Expect("GetTickCount()");
     log.ExpectSeed();
-    const std::string thread = log.ExpectCall("GetCurrentThread");
+    log.ExpectCall("GetCurrentThread");
     const std::string pin = log.ExpectCall("SetThreadAffinityMask");
     if (Arguments(pin).find(", 0x1") == std::string::npos) {
         log.Fail("the thread is pinned with mask 1, not " + pin);
@@ -217,6 +217,10 @@ int CheckCallLog(const char* path, std::uint64_t affinity) {
     const std::string restore = log.ExpectCall("SetThreadAffinityMask");
     if (Arguments(restore).find(restored) == std::string::npos) {
         log.Fail(std::string("the previous mask") + restored + " is restored, not " + restore);
+    }
+    const std::string pinned = Arguments(pin);
+    if (pinned.substr(0, pinned.find(',')) != Arguments(restore).substr(0, pinned.find(','))) {
+        log.Fail("the same thread is pinned and restored: " + pin + ", " + restore);
     }
     log.Expect("#after 4");
     // Steps 5 to 11 make no platform call, nor does main.
