@@ -21,6 +21,26 @@ TEST(IFaceStartup, InstallsTheDefaultOpenerAndStartsEmpty) {
     EXPECT_EQ(g_tqIFace.sound.map.buckets.count, 17);
 }
 
+template <class... Members> bool Ascending(const Members&... members) {
+    const char* addresses[] = {reinterpret_cast<const char*>(&members)...};
+    for (std::size_t i = 1; i < sizeof...(Members); ++i) {
+        if (!(addresses[i - 1] < addresses[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A framework user reaches the members by name and in this order.
+TEST(IFaceStartup, MembersKeepTheirOrder) {
+    const tqIFace& f = g_tqIFace;
+    EXPECT_TRUE(Ascending(f.fileLock, f.spareLock, f.app, f.path, f.sound, f.packs, f.videos,
+                          f.value1, f.value2, f.sinTable, f.cosTable));
+    const tqSound& s = f.sound;
+    EXPECT_TRUE(Ascending(s.block, s.value1, s.value2, s.owned, s.map, s.sounds, s.values,
+                          s.values2, s.sounds2));
+}
+
 // The step is 2pi/359 with single-precision factors multiplied in double.
 TEST(IFaceStartup, SineAndCosineTablesTurnOnceOver359Steps) {
     EXPECT_EQ(g_tqIFace.cosTable[0], 1.0f);
