@@ -67,6 +67,18 @@ cmp -s direct.txt loaded.txt || fail "loaded scene moves differently: $(cat dire
 [ "$(stat -c %s more.rec)" = 90 ] || fail "loaded scene with one more force: $(stat -c %s more.rec)"
 end
 
+begin "a point list from a record"
+# "Points", a count of 2, then (1, 2, 3) and (-1, -2, -3): particles only there.
+printf 'Points\0\x02\0\0\0\0\0\x80\x3f\0\0\0\x40\0\0\x40\x40\0\0\x80\xbf\0\0\0\xc0\0\0\x40\xc0' >points.rec
+"$tool" --load points.rec --count 200 --seed 5 >points.txt 2>err.txt || fail "exit status $?"
+grep -qx 'x -1.000 .. 1.000, y -2.000 .. 2.000, z -3.000 .. 3.000' points.txt ||
+    fail "points: $(cat points.txt err.txt)"
+# A count of 3 with two points' bytes.
+printf 'Points\0\x03\0\0\0' >short-points.rec
+tail -c 24 points.rec >>short-points.rec
+expect_error 1 "at byte 0: truncated 'Points' record" --load short-points.rec
+end
+
 begin "bad record files"
 head -c 70 scene.rec >short.rec
 expect_error 1 "short.rec' at byte 49: truncated 'Wave' record" --load short.rec
