@@ -139,16 +139,6 @@ std::FILE* OpenNew(const char* name, int mode) {
     return stream;
 }
 
-// Where the temporary file goes: the target's directory, as a path that
-// names it ("." for a bare name).
-std::string DirectoryOf(const std::string& target) {
-    std::size_t cut = target.size();
-    while (cut > 0 && !IsSeparator(target[cut - 1])) {
-        --cut;
-    }
-    return cut == 0 ? std::string(".") : target.substr(0, cut);
-}
-
 std::uint64_t TempSeed() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
@@ -205,6 +195,16 @@ void DropTemp(const std::string& temp) {
 // Linux can write the new contents to a file without a name, which a killed
 // run cannot leave behind, and name it only once it is complete.
 enum class Unnamed { kWritten, kFailed, kUnavailable };
+
+// Where the temporary file goes: the target's directory, as a path that
+// names it ("." for a bare name).
+std::string DirectoryOf(const std::string& target) {
+    std::size_t cut = target.size();
+    while (cut > 0 && !IsSeparator(target[cut - 1])) {
+        --cut;
+    }
+    return cut == 0 ? std::string(".") : target.substr(0, cut);
+}
 
 bool WriteAll(int fd, const void* bytes, std::size_t size, int* error) {
     const char* next = static_cast<const char*>(bytes);

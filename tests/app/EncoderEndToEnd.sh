@@ -483,7 +483,11 @@ kill_run() {
     wait "$pid" 2>/dev/null
     rc=$?
     set +m
-    [ -z "${TQ_KILL_TRACE:-}" ] || echo "  $case_name: seen $seen, status $rc"
+    if [ -n "${TQ_KILL_TRACE:-}" ]; then
+        local kept=replaced
+        cmp -s killed.huf old.huf && kept=old
+        echo "  $case_name: seen $seen, status $rc, output $kept"
+    fi
 }
 
 # After a kill: the old output or the complete new one, and no temporary file.
@@ -568,8 +572,9 @@ fi
 
 if [ "$kill_cases" = 1 ] && [ "$windows" = 1 ]; then
     # The console handler removes the temporary file once the write has
-    # closed it; the status is the console default's (Wine 8 gives 0).
-    for when in write 0.5 1 1.5; do
+    # closed it; the status is the console default's (Wine 8 gives 0). Wine
+    # takes long to deliver the event, so a run seen writing often completes.
+    for when in write 0.3 0.6 0.9; do
         begin "Ctrl+C (SIGINT to Wine) at $when"
         kill_run INT "$when"
         [ "$when" != write ] || [ "$seen" = named ] || fail "the write was not seen ($seen)"
