@@ -454,11 +454,11 @@ writing() {
     fi
 }
 
-# kill_run SIGNAL WHEN: encodes large.bin into killed.huf, which holds the
+# kill_once SIGNAL WHEN: encodes large.bin into killed.huf, which holds the
 # old output, and sends SIGNAL WHEN seconds after the start, or with WHEN
 # "write" as soon as the output is being written. Leaves $rc and $seen
 # (what writing said when the signal went, "none" if the run ended first).
-kill_run() {
+kill_once() {
     local signal=$1 when=$2 pid tries
     cp old.huf killed.huf
     seen=none
@@ -488,6 +488,16 @@ kill_run() {
         cmp -s killed.huf old.huf && kept=old
         echo "  $case_name: seen $seen, status $rc, output $kept"
     fi
+}
+
+# kill_run SIGNAL WHEN: kill_once, tried again up to twice when a busy
+# machine let the write pass unseen.
+kill_run() {
+    local try
+    for try in 1 2 3; do
+        kill_once "$@"
+        [ "$2" != write ] || [ "$seen" != none ] && return
+    done
 }
 
 # After a kill: the old output or the complete new one, and no temporary file.
@@ -520,8 +530,14 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
     unnamed=1
     for when in write 0.05 0.15 0.2 0.25 0.3; do
         begin "SIGKILL at $when"
+        if [ "$unnamed" = 0 ]; then
+            echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
+            end
+            continue
+        fi
         kill_run KILL "$when"
         if [ "$seen" = named ]; then
+            # A named temporary file while unnamed ones were allowed.
             unnamed=0
             echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
             rm -f $(killed_temps)
