@@ -11,7 +11,11 @@
 #include <windows.h>
 // timeGetTime; needs winmm at link time.
 #include <mmsystem.h>
+// CoInitialize and CoUninitialize; need ole32 at link time.
+#include <objbase.h>
 #else
+#include "winapi/WinCom.h"
+#include "winapi/WinGdi.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinMM.h"
 #include "winapi/WinTypes.h"

@@ -322,21 +322,18 @@ std::string Find(const char* className, const char* title) {
     return found;
 }
 
-bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATASTRUCT& data,
-                  unsigned timeoutMs, LRESULT* result) {
-    if (data.cbData > kMaxPayload || (data.cbData > 0 && data.lpData == nullptr)) {
-        return false;
-    }
+namespace {
+
+// A connected socket to a window of our own user, or -1.
+int Connect(const std::string& socketPath, Clock::time_point deadline) {
     sockaddr_un address{};
     if (!FillAddress(socketPath, &address)) {
-        return false;
+        return -1;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    bool ok = false;
     // A full backlog refuses a non-blocking connect with EAGAIN at once, and
     // nothing is in progress then: try again, within the bound.
     int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -345,23 +342,9 @@ bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATAST
         connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     if (connected == 0 && PeerIsUs(fd)) {
-        std::vector<unsigned char> frame(kRequestMagic, kRequestMagic + 4);
-        PutLE(&frame, WM_COPYDATA, 4);
-        PutLE(&frame, static_cast<std::uint64_t>(wParam), 8);
-        PutLE(&frame, static_cast<std::uint64_t>(data.dwData), 8);
-        PutLE(&frame, data.cbData, 4);
-        const auto* payload = static_cast<const unsigned char*>(data.lpData);
-        frame.insert(frame.end(), payload, payload + data.cbData);
-        unsigned char reply[kReply];
-        if (SendAll(fd, frame.data(), frame.size(), deadline) &&
-            ReceiveAll(fd, reply, sizeof reply, deadline) &&
-            std::memcmp(reply, kReplyMagic, 4) == 0) {
-            if (result != nullptr) {
-                *result = static_cast<LRESULT>(GetLE(reply + 4, 8));
-            }
-            ok = true;
-        }
-    } else if (connected != 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
+        return fd;
+    }
+    if (connected != 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
         // Nobody listens there any more; its info file would keep matching
         // (and hide a live window) while its process id lives on.
         ::unlink(socketPath.c_str());
@@ -369,10 +352,68 @@ bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATAST
         ::unlink((stem + ".info").c_str());
     }
     ::close(fd);
+    return -1;
+}
+
+std::vector<unsigned char> Frame(UINT message, WPARAM wParam, std::uint64_t value,
+                                 DWORD payloadSize) {
+    std::vector<unsigned char> frame(kRequestMagic, kRequestMagic + 4);
+    PutLE(&frame, message, 4);
+    PutLE(&frame, static_cast<std::uint64_t>(wParam), 8);
+    PutLE(&frame, value, 8);
+    PutLE(&frame, payloadSize, 4);
+    return frame;
+}
+
+} // namespace
+
+bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATASTRUCT& data,
+                  unsigned timeoutMs, LRESULT* result) {
+    if (data.cbData > kMaxPayload || (data.cbData > 0 && data.lpData == nullptr)) {
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int fd = Connect(socketPath, deadline);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = false;
+    std::vector<unsigned char> frame =
+        Frame(WM_COPYDATA, wParam, static_cast<std::uint64_t>(data.dwData), data.cbData);
+    const auto* payload = static_cast<const unsigned char*>(data.lpData);
+    frame.insert(frame.end(), payload, payload + data.cbData);
+    unsigned char reply[kReply];
+    if (SendAll(fd, frame.data(), frame.size(), deadline) &&
+        ReceiveAll(fd, reply, sizeof reply, deadline) && std::memcmp(reply, kReplyMagic, 4) == 0) {
+        if (result != nullptr) {
+            *result = static_cast<LRESULT>(GetLE(reply + 4, 8));
+        }
+        ok = true;
+    }
+    ::close(fd);
     return ok;
 }
 
-bool ServeOne(int listenFd, CopyDataHandler handler, void* context) {
+bool PostToWindow(const std::string& socketPath, UINT message, WPARAM wParam, LPARAM lParam,
+                  unsigned timeoutMs) {
+    if (message == WM_COPYDATA) {
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int fd = Connect(socketPath, deadline);
+    if (fd < 0) {
+        return false;
+    }
+    // The frame waits in the socket until the receiver's next look at its
+    // queue; connections are accepted in order, so posts keep theirs.
+    const std::vector<unsigned char> frame =
+        Frame(message, wParam, static_cast<std::uint64_t>(lParam), 0);
+    const bool ok = SendAll(fd, frame.data(), frame.size(), deadline);
+    ::close(fd);
+    return ok;
+}
+
+bool ServeOne(int listenFd, CopyDataHandler onCopyData, PostedHandler onPosted, void* context) {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
         return false;
@@ -381,15 +422,20 @@ bool ServeOne(int listenFd, CopyDataHandler handler, void* context) {
     // nothing at all.
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     unsigned char header[kRequestHeader];
-    if (PeerIsUs(fd) && ReceiveAll(fd, header, sizeof header, deadline) &&
-        std::memcmp(header, kRequestMagic, 4) == 0 && GetLE(header + 4, 4) == WM_COPYDATA) {
+    const bool received = PeerIsUs(fd) && ReceiveAll(fd, header, sizeof header, deadline) &&
+                          std::memcmp(header, kRequestMagic, 4) == 0;
+    const auto message = received ? static_cast<UINT>(GetLE(header + 4, 4)) : 0u;
+    if (received && message != WM_COPYDATA && GetLE(header + 24, 4) == 0) {
+        onPosted(context, message, static_cast<WPARAM>(GetLE(header + 8, 8)),
+                 static_cast<LPARAM>(GetLE(header + 16, 8)));
+    } else if (received && message == WM_COPYDATA) {
         const auto wParam = static_cast<WPARAM>(GetLE(header + 8, 8));
         const auto dwData = static_cast<ULONG_PTR>(GetLE(header + 16, 8));
         const auto cbData = static_cast<DWORD>(GetLE(header + 24, 4));
         std::vector<unsigned char> payload(cbData <= kMaxPayload ? cbData : 0);
         if (cbData <= kMaxPayload && ReceiveAll(fd, payload.data(), cbData, deadline)) {
             COPYDATASTRUCT data{dwData, cbData, cbData > 0 ? payload.data() : nullptr};
-            const LRESULT result = handler(context, wParam, &data);
+            const LRESULT result = onCopyData(context, wParam, &data);
             std::vector<unsigned char> reply(kReplyMagic, kReplyMagic + 4);
             PutLE(&reply, static_cast<std::uint64_t>(result), 8);
             SendAll(fd, reply.data(), reply.size(), deadline);

@@ -1,7 +1,9 @@
 // Cross-process windows for the stand-in. A published window listens on a
 // Unix socket in a directory private to the user (mode 0700, owned by us,
 // checked before every use), beside an info file with its class and title.
-// Only peers of the same user are served or sent to. Internal to winapi/.
+// It receives sent WM_COPYDATA (answered) and posted messages (not answered,
+// queued by the receiver when it next looks at its queue). Only peers of the
+// same user are served or sent to. Internal to winapi/.
 #pragma once
 
 #include "winapi/WinUser.h"
@@ -41,10 +43,18 @@ std::string Find(const char* className, const char* title);
 bool SendCopyData(const std::string& socketPath, WPARAM wParam, const COPYDATASTRUCT& data,
                   unsigned timeoutMs, LRESULT* result);
 
+// Delivers a posted message (its parameters as values) and returns without
+// waiting for the receiver, as PostMessageA does; false when the window is
+// gone or foreign, or its backlog stays full for timeoutMs.
+bool PostToWindow(const std::string& socketPath, UINT message, WPARAM wParam, LPARAM lParam,
+                  unsigned timeoutMs);
+
 using CopyDataHandler = LRESULT (*)(void* context, WPARAM wParam, COPYDATASTRUCT* data);
+using PostedHandler = void (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Accepts one waiting connection on listenFd, if any, and hands its
-// WM_COPYDATA to handler. False when nothing was waiting.
-bool ServeOne(int listenFd, CopyDataHandler handler, void* context);
+// WM_COPYDATA to onCopyData (replying with the result) or its posted
+// message to onPosted. False when nothing was waiting.
+bool ServeOne(int listenFd, CopyDataHandler onCopyData, PostedHandler onPosted, void* context);
 
 } // namespace winapi::ipc

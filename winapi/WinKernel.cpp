@@ -1,5 +1,7 @@
 #include "winapi/WinKernel.h"
 
+#include "winapi/WinTrace.h"
+
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,19 +24,39 @@ static std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
     return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
 }
 
+using winapi::trace::Call;
+
+// [SECTION] Last error
+
+namespace {
+thread_local DWORD tLastError = 0;
+} // namespace
+
+void WINAPI SetLastError(DWORD errorCode) {
+    tLastError = errorCode;
+}
+
+DWORD WINAPI GetLastError() {
+    return tLastError;
+}
+
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
+    Call("InitializeCriticalSection", 0, "%p", static_cast<const void*>(section));
     new (section->opaque) std::recursive_mutex();
 }
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
+    Call("EnterCriticalSection", 0, "%p", static_cast<const void*>(section));
     MutexOf(section)->lock();
 }
 
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
+    Call("LeaveCriticalSection", 0, "%p", static_cast<const void*>(section));
     MutexOf(section)->unlock();
 }
 
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
+    Call("DeleteCriticalSection", 0, "%p", static_cast<const void*>(section));
     MutexOf(section)->~recursive_mutex();
 }
 
@@ -122,6 +144,7 @@ CpuInfoFields ReadCpuInfo() {
 } // namespace
 
 void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
+    Call("GetSystemInfo", 0, "%p", static_cast<const void*>(info));
     *info = SYSTEM_INFO{};
     info->wProcessorArchitecture = kArchitecture;
 
@@ -155,17 +178,32 @@ std::uint64_t MonotonicNanoseconds() {
 
 } // namespace
 
-DWORD WINAPI GetTickCount() {
+namespace winapi {
+DWORD TickCount() {
     // Truncation to 32 bits is the Win32 wrap-around every 49.7 days.
     return static_cast<DWORD>(MonotonicNanoseconds() / 1000000u);
 }
+} // namespace winapi
+
+DWORD WINAPI GetTickCount() {
+    Call("GetTickCount", 0, "%s", "");
+    return winapi::TickCount();
+}
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (Call("QueryPerformanceFrequency", ERROR_INVALID_PARAMETER, "%p",
+             static_cast<const void*>(frequency))) {
+        return FALSE;
+    }
     frequency->QuadPart = 1000000000;
     return TRUE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (Call("QueryPerformanceCounter", ERROR_INVALID_PARAMETER, "%p",
+             static_cast<const void*>(count))) {
+        return FALSE;
+    }
     count->QuadPart = static_cast<LONGLONG>(MonotonicNanoseconds());
     return TRUE;
 }
@@ -184,12 +222,21 @@ void WINAPI Sleep(DWORD milliseconds) {
     }
 }
 
+namespace {
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+} // namespace
+
 HANDLE WINAPI GetCurrentThread() {
-    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+    Call("GetCurrentThread", 0, "%s", "");
+    return kCurrentThread;
 }
 
 DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
-    if (thread != GetCurrentThread() || mask == 0) {
+    if (Call("SetThreadAffinityMask", ERROR_INVALID_PARAMETER, "%p, %#llx", thread,
+             static_cast<unsigned long long>(mask))) {
+        return 0;
+    }
+    if (thread != kCurrentThread || mask == 0) {
         return 0;
     }
     cpu_set_t previous;
@@ -230,6 +277,12 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE /*handler*/, BOOL /*add*/) {
 // [SECTION] Files
 
 BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+    if (Call("MoveFileExA", ERROR_ACCESS_DENIED, "%s, %s, %#x",
+             winapi::trace::Text(existingName).c_str(), winapi::trace::Text(newName).c_str(),
+             flags)) {
+        errno = EACCES;
+        return FALSE;
+    }
     if (existingName == nullptr || newName == nullptr) {
         errno = EINVAL;
         return FALSE;

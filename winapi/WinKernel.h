@@ -1,13 +1,44 @@
 // Stand-in kernel services: critical sections over a real recursive mutex
 // (Win32 critical sections may be re-entered by their owning thread), system
 // information, the millisecond and high-resolution clocks, thread affinity,
-// sleeping, moving files and console control handlers (which the host never
-// calls: its interruptions are signals). Reached only through winapi/Win32.h.
+// the last-error code, sleeping, moving files and console control handlers
+// (which the host never calls: its interruptions are signals). Reached only
+// through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
 
 #include <cstddef>
+
+// The calling thread's last-error code, as in Win32. Stand-in calls set it
+// only where they fail (Win32 leaves it alone on most successes, too).
+void WINAPI SetLastError(DWORD errorCode);
+DWORD WINAPI GetLastError();
+
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_DATA = 13;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+inline constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
+inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+inline constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+inline constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+inline constexpr DWORD ERROR_INVALID_INDEX = 1413;
+inline constexpr DWORD ERROR_DC_NOT_FOUND = 1425;
+inline constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
+inline constexpr DWORD ERROR_TIMEOUT = 1460;
+inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+inline constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // Opaque storage for the mutex; InitializeCriticalSection constructs it in
 // place and DeleteCriticalSection destroys it. Copying a live one is an error.

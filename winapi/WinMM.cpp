@@ -1,9 +1,14 @@
 #include "winapi/WinMM.h"
 
-#include "winapi/WinKernel.h"
+#include "winapi/WinTrace.h"
+
+namespace winapi {
+DWORD TickCount();
+} // namespace winapi
 
 // Win32's two millisecond clocks differ only in resolution; the stand-in's
 // tick count already has 1 ms.
 DWORD WINAPI timeGetTime() {
-    return GetTickCount();
+    winapi::trace::Call("timeGetTime", 0, "%s", "");
+    return winapi::TickCount();
 }

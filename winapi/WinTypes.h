@@ -7,6 +7,7 @@
 
 using BOOL = int;
 using BYTE = unsigned char;
+using SHORT = std::int16_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
@@ -24,6 +25,7 @@ using LPSTR = char*;
 using PVOID = void*;
 using LPVOID = void*;
 using HANDLE = void*;
+using HRESULT = LONG;
 
 struct HWND__;
 using HWND = HWND__*;
@@ -39,11 +41,35 @@ using HBRUSH = HBRUSH__*;
 struct HMENU__;
 using HMENU = HMENU__*;
 using ATOM = WORD;
+struct HDC__;
+using HDC = HDC__*;
+
+// Integer resources and atoms travel in the low 16 bits of a name pointer.
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define MAKEINTATOM(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+#define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xFFFF))
+#define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
+#define MAKELONG(lo, hi)                                                                           \
+    (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(lo)) |                                 \
+                       (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
+#define MAKELPARAM(lo, hi) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(lo, hi))))
+#define MAKEWPARAM(lo, hi) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(lo, hi))))
 
 struct POINT {
     LONG x;
     LONG y;
 };
+using POINTL = POINT;
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
 
 // A 64-bit count with its 32-bit halves, low half first as on every Win32
 // target. Write and read QuadPart; the halves are there for source that

@@ -1,23 +1,53 @@
-// [SECTION] Classes and windows of this process
+// [SECTION] State: classes, windows, queues, timers
+// [SECTION] Modules and classes
+// [SECTION] Creating and destroying windows
+// [SECTION] Activation and focus
+// [SECTION] Rectangles, positions, styles
+// [SECTION] The default window procedure
 // [SECTION] Finding and sending
-// [SECTION] The message queue
+// [SECTION] Posting and the message queue
+// [SECTION] Timers
+// [SECTION] Message boxes
+// [SECTION] Test interface
 #include "winapi/WinUser.h"
 
+#include "winapi/StandInTest.h"
+#include "winapi/WinGdi.h"
+#include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
+#include "winapi/WinKernel.h"
+#include "winapi/WinTrace.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 // A window of this process, or a stand-in for one of another process.
 struct HWND__ {
     std::string className;
     std::string title;
     WNDPROC proc = nullptr;
+    UINT classStyle = 0;
+    HINSTANCE instance = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr; // a parent window; null for top-level windows
+    RECT rect{};           // the window rectangle, screen coordinates
+    LONG id = 0;
+    LONG userData = 0;
+    std::thread::id owner;
+    bool painted = false;
+    bool placed = false; // WM_MOVE and WM_SIZE went out once
+    bool destroying = false;
     std::string remoteSocket; // set for windows of other processes
     winapi::ipc::Published published;
 };
@@ -25,34 +55,82 @@ struct HWND__ {
 namespace {
 
 using winapi::SameName;
+using winapi::trace::Call;
+using winapi::trace::Handle;
+using winapi::trace::Text;
 
-// [SECTION] Classes and windows of this process
+// [SECTION] State: classes, windows, queues, timers
 
 // Sent messages wait this long for a window of another process.
 constexpr unsigned kRemoteSendBoundMs = 1000;
+// GetMessageA looks at the other threads' posts at least this often.
+constexpr int kWaitSliceMs = 20;
+// The size of WNDCLASSEXA on 32-bit Windows, which code for that target
+// may write literally.
+constexpr UINT kWndClassSize32 = 48;
 
 struct WindowClass {
     std::string name;
-    WNDPROC proc;
+    ATOM atom;
+    WNDCLASSEXA info;
 };
 
-// Owned by the thread that drives the windows, as in Win32.
-std::vector<WindowClass> gClasses;
-std::vector<std::unique_ptr<HWND__>> gWindows;
-std::vector<std::unique_ptr<HWND__>> gRemotes;
-std::deque<MSG> gQueue;
+struct Posted {
+    MSG msg;
+    std::thread::id thread;
+};
 
-WindowClass* ClassNamed(const char* name) {
-    for (auto& c : gClasses) {
-        if (SameName(name, c.name)) {
-            return &c;
-        }
-    }
-    return nullptr;
+struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    DWORD due;
+    std::thread::id thread;
+};
+
+struct Quit {
+    std::thread::id thread;
+    int code;
+};
+
+// Reached from before main to the last exit action (the application
+// object's teardown destroys its window), so it is never destroyed.
+// Tables are guarded by `mutex`; no window procedure runs while it is held.
+struct State {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::vector<std::unique_ptr<HWND__>> windows;
+    std::vector<std::unique_ptr<HWND__>> remotes;
+    std::deque<Posted> queue;
+    std::vector<Timer> timers;
+    std::vector<Quit> quits;
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    int activating = 0;
+    UINT_PTR nextThreadTimer = 0x7FFF;
+    ATOM nextAtom = 0xC000;
+    HWND__ desktop;
+};
+
+State& S() {
+    static State* state = [] {
+        auto* s = new State();
+        s->desktop.className = "#32769";
+        return s;
+    }();
+    return *state;
 }
 
-bool IsLocal(HWND window) {
-    for (const auto& w : gWindows) {
+using Lock = std::unique_lock<std::mutex>;
+
+HINSTANCE Self() {
+    static char self;
+    return reinterpret_cast<HINSTANCE>(&self);
+}
+
+bool IsLocalLocked(HWND window) {
+    for (const auto& w : S().windows) {
         if (w.get() == window) {
             return true;
         }
@@ -60,8 +138,8 @@ bool IsLocal(HWND window) {
     return false;
 }
 
-bool IsRemote(HWND window) {
-    for (const auto& w : gRemotes) {
+bool IsRemoteLocked(HWND window) {
+    for (const auto& w : S().remotes) {
         if (w.get() == window) {
             return true;
         }
@@ -69,163 +147,993 @@ bool IsRemote(HWND window) {
     return false;
 }
 
-HWND RemoteFor(const std::string& socket) {
-    for (const auto& w : gRemotes) {
+// A live window of this process; sets ERROR_INVALID_WINDOW_HANDLE if not.
+bool Valid(HWND window) {
+    Lock lock(S().mutex);
+    if (window != nullptr && IsLocalLocked(window)) {
+        return true;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
+HWND RemoteForLocked(const std::string& socket) {
+    for (const auto& w : S().remotes) {
         if (w->remoteSocket == socket) {
             return w.get();
         }
     }
     auto proxy = std::make_unique<HWND__>();
     proxy->remoteSocket = socket;
-    gRemotes.push_back(std::move(proxy));
-    return gRemotes.back().get();
+    S().remotes.push_back(std::move(proxy));
+    return S().remotes.back().get();
 }
+
+// Calls the window's procedure with no lock held.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = nullptr;
+    {
+        Lock lock(S().mutex);
+        if (window != nullptr && IsLocalLocked(window)) {
+            proc = window->proc;
+        }
+    }
+    return proc != nullptr ? proc(window, message, wParam, lParam) : 0;
+}
+
+bool IsTopLevel(HWND window) {
+    return window->parent == nullptr;
+}
+
+HWND TopLevelOf(HWND window) {
+    while (window != nullptr && window->parent != nullptr) {
+        window = window->parent;
+    }
+    return window;
+}
+
+WindowClass* ClassLocked(LPCSTR name, HINSTANCE instance, bool anyInstance) {
+    for (auto& c : S().classes) {
+        const bool named = IS_INTRESOURCE(name)
+                               ? c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name))
+                               : SameName(name, c->name);
+        if (named && (anyInstance || c->info.hInstance == instance)) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+// Win32 keeps WS_EX_WINDOWEDGE in step with the frame the style draws.
+DWORD FixExStyle(DWORD exStyle, DWORD style) {
+    if ((exStyle & WS_EX_DLGMODALFRAME) != 0 ||
+        ((exStyle & WS_EX_STATICEDGE) == 0 && (style & (WS_DLGFRAME | WS_THICKFRAME)) != 0)) {
+        return exStyle | WS_EX_WINDOWEDGE;
+    }
+    return exStyle & ~WS_EX_WINDOWEDGE;
+}
+
+RECT ClientOf(HWND window) {
+    RECT frame{0, 0, 0, 0};
+    winapi::display::AddFrame(&frame, window->style, false, window->exStyle);
+    RECT client{window->rect.left - frame.left, window->rect.top - frame.top,
+                window->rect.right - frame.right, window->rect.bottom - frame.bottom};
+    client.right = std::max(client.right, client.left);
+    client.bottom = std::max(client.bottom, client.top);
+    return client;
+}
+
+std::string Message(UINT message) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", message);
+    return text;
+}
+
+} // namespace
+
+namespace winapi::user {
+
+bool IsLiveWindow(HWND window) {
+    Lock lock(S().mutex);
+    return window != nullptr && IsLocalLocked(window) && !window->destroying;
+}
+
+HWND Desktop() {
+    return &S().desktop;
+}
+
+UINT ClassStyle(HWND window) {
+    Lock lock(S().mutex);
+    return window != nullptr && IsLocalLocked(window) ? window->classStyle : 0;
+}
+
+void SendDisplayChange(int bits, int width, int height) {
+    std::vector<HWND> targets;
+    {
+        Lock lock(S().mutex);
+        for (const auto& w : S().windows) {
+            if (IsTopLevel(w.get()) && w->owner == std::this_thread::get_id()) {
+                targets.push_back(w.get());
+            }
+        }
+    }
+    for (HWND w : targets) {
+        Send(w, WM_DISPLAYCHANGE, static_cast<WPARAM>(bits), MAKELPARAM(width, height));
+    }
+}
+
+} // namespace winapi::user
+
+// [SECTION] Modules and classes
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    if (Call("GetModuleHandleA", ERROR_MOD_NOT_FOUND, "%s", Text(moduleName).c_str())) {
+        return nullptr;
+    }
+    if (moduleName == nullptr) {
+        return Self();
+    }
+    // This program by its own file name, with or without ".exe".
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        const char* base = std::strrchr(path, '/');
+        const std::string own = base != nullptr ? base + 1 : path;
+        if (SameName(moduleName, own) || SameName(moduleName, own + ".exe")) {
+            return Self();
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+// Class names are atoms on Windows, and an atom's name has at most 255 characters.
+constexpr std::size_t kMaxClassName = 255;
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (Call("RegisterClassExA", ERROR_NOT_ENOUGH_MEMORY, "%s, %#x, %s",
+             windowClass != nullptr ? Text(windowClass->lpszClassName).c_str() : "null",
+             windowClass != nullptr ? windowClass->style : 0u,
+             windowClass != nullptr ? Handle(windowClass->hInstance).c_str() : "null")) {
+        return 0;
+    }
+    if (windowClass == nullptr ||
+        (windowClass->cbSize != sizeof(WNDCLASSEXA) && windowClass->cbSize != kWndClassSize32) ||
+        windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
+        std::strlen(windowClass->lpszClassName) > kMaxClassName ||
+        windowClass->lpfnWndProc == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Lock lock(S().mutex);
+    HINSTANCE instance = windowClass->hInstance != nullptr ? windowClass->hInstance : Self();
+    if (ClassLocked(windowClass->lpszClassName, instance, false) != nullptr) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto entry = std::make_unique<WindowClass>();
+    entry->name = windowClass->lpszClassName;
+    entry->atom = S().nextAtom++;
+    entry->info = *windowClass;
+    entry->info.cbSize = sizeof(WNDCLASSEXA);
+    entry->info.hInstance = instance;
+    entry->info.lpszClassName = nullptr; // set from `name` when handed out
+    const ATOM atom = entry->atom;
+    S().classes.push_back(std::move(entry));
+    return atom;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    if (Call("UnregisterClassA", ERROR_CLASS_HAS_WINDOWS, "%s, %s", Text(className).c_str(),
+             Handle(instance).c_str())) {
+        return FALSE;
+    }
+    Lock lock(S().mutex);
+    WindowClass* found =
+        className != nullptr
+            ? ClassLocked(className, instance != nullptr ? instance : Self(), false)
+            : nullptr;
+    if (found == nullptr) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (const auto& w : S().windows) {
+        if (SameName(found->name.c_str(), w->className) && w->instance == found->info.hInstance) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    }
+    std::erase_if(S().classes, [found](const auto& c) { return c.get() == found; });
+    return TRUE;
+}
+
+BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA windowClass) {
+    if (Call("GetClassInfoExA", ERROR_CLASS_DOES_NOT_EXIST, "%s, %s", Handle(instance).c_str(),
+             Text(className).c_str())) {
+        return FALSE;
+    }
+    if (className == nullptr || windowClass == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Lock lock(S().mutex);
+    // A null module asks for the system's classes, of which there are none.
+    const WindowClass* found =
+        instance != nullptr ? ClassLocked(className, instance, false) : nullptr;
+    if (found == nullptr) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    *windowClass = found->info;
+    windowClass->lpszClassName = className;
+    return found->atom;
+}
+
+// [SECTION] Creating and destroying windows
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    if (Call("CreateWindowExA", ERROR_NOT_ENOUGH_MEMORY,
+             "%#x, %s, %s, %#x, %d, %d, %d, %d, %s, %s, %s", exStyle, Text(className).c_str(),
+             Text(windowName).c_str(), style, x, y, width, height,
+             parent == &S().desktop ? "desktop" : Handle(parent).c_str(), Handle(instance).c_str(),
+             Handle(param).c_str())) {
+        return nullptr;
+    }
+    HWND handle = nullptr;
+    {
+        Lock lock(S().mutex);
+        const WindowClass* windowClass = nullptr;
+        if (className != nullptr) {
+            HINSTANCE own = instance != nullptr ? instance : Self();
+            windowClass = ClassLocked(className, own, false);
+            if (windowClass == nullptr) {
+                windowClass = ClassLocked(className, own, true);
+            }
+        }
+        if (windowClass == nullptr) {
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        if (parent == &S().desktop) {
+            parent = nullptr;
+        } else if (parent != nullptr && !IsLocalLocked(parent)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        int screenW = 0;
+        int screenH = 0;
+        int bits = 0;
+        winapi::display::Screen(&screenW, &screenH, &bits);
+        if (x == CW_USEDEFAULT) {
+            x = 0;
+            y = 0;
+        }
+        if (width == CW_USEDEFAULT) {
+            width = screenW * 3 / 4;
+            height = screenH * 3 / 4;
+        }
+        auto window = std::make_unique<HWND__>();
+        window->className = windowClass->name;
+        window->title = windowName != nullptr ? windowName : "";
+        window->proc = windowClass->info.lpfnWndProc;
+        window->classStyle = windowClass->info.style;
+        window->instance = windowClass->info.hInstance;
+        // Overlapped windows always have a caption and clip their siblings.
+        DWORD fixed = style & ~WS_VISIBLE;
+        if ((style & (WS_POPUP | WS_CHILD)) == 0) {
+            fixed |= WS_CLIPSIBLINGS | WS_CAPTION;
+        }
+        window->style = fixed;
+        window->exStyle = FixExStyle(exStyle, fixed);
+        window->parent = parent;
+        window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        window->owner = std::this_thread::get_id();
+        handle = window.get();
+        S().windows.push_back(std::move(window));
+    }
+    CREATESTRUCTA create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
+    if (Send(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == FALSE ||
+        Send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    // Other processes find the window only once it can answer. Without a
+    // safe directory it simply stays private to this process.
+    if (parent == nullptr) {
+        winapi::ipc::Publish(handle->className.c_str(), handle->title.c_str(), &handle->published);
+    }
+    if ((style & WS_VISIBLE) != 0) {
+        ShowWindow(handle, SW_SHOW);
+    }
+    return handle;
+}
+
+namespace {
+
+void Deactivate(HWND window, HWND next);
+
+// Destroys one window and its children; the window is live and ours.
+void DestroyTree(HWND window) {
+    std::vector<HWND> children;
+    {
+        Lock lock(S().mutex);
+        window->destroying = true;
+        for (const auto& w : S().windows) {
+            if (w->parent == window) {
+                children.push_back(w.get());
+            }
+        }
+    }
+    Send(window, WM_DESTROY, 0, 0);
+    for (HWND child : children) {
+        if (winapi::user::IsLiveWindow(child)) {
+            DestroyTree(child);
+        }
+    }
+    Send(window, WM_NCDESTROY, 0, 0);
+    winapi::display::ForgetWindow(window);
+    Lock lock(S().mutex);
+    winapi::ipc::Unpublish(&window->published);
+    std::erase_if(S().timers, [window](const Timer& t) { return t.window == window; });
+    std::erase_if(S().queue, [window](const Posted& p) { return p.msg.hwnd == window; });
+    if (S().focus == window) {
+        S().focus = nullptr;
+    }
+    if (S().active == window) {
+        S().active = nullptr;
+    }
+    std::erase_if(S().windows, [window](const auto& w) { return w.get() == window; });
+}
+
+} // namespace
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    if (Call("DestroyWindow", ERROR_ACCESS_DENIED, "%s", Handle(window).c_str())) {
+        return FALSE;
+    }
+    bool visible = false;
+    bool active = false;
+    {
+        Lock lock(S().mutex);
+        if (window == nullptr || !IsLocalLocked(window)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (window->owner != std::this_thread::get_id()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (window->destroying) {
+            return TRUE;
+        }
+        window->destroying = true;
+        visible = (window->style & WS_VISIBLE) != 0;
+        window->style &= ~WS_VISIBLE;
+        active = S().active == window;
+    }
+    if (visible) {
+        WINDOWPOS pos{window,
+                      nullptr,
+                      0,
+                      0,
+                      0,
+                      0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW |
+                          SWP_NOCLIENTMOVE | SWP_NOCLIENTSIZE};
+        Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    }
+    if (active) {
+        Deactivate(window, nullptr);
+    }
+    DestroyTree(window);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND window) {
+    Call("IsWindow", 0, "%s", Handle(window).c_str());
+    Lock lock(S().mutex);
+    return window != nullptr && (window == &S().desktop || IsLocalLocked(window)) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND window) {
+    Call("IsWindowVisible", 0, "%s", Handle(window).c_str());
+    Lock lock(S().mutex);
+    if (window == &S().desktop) {
+        return TRUE;
+    }
+    return window != nullptr && IsLocalLocked(window) && (window->style & WS_VISIBLE) != 0 ? TRUE
+                                                                                           : FALSE;
+}
+
+HWND WINAPI GetParent(HWND window) {
+    Call("GetParent", 0, "%s", Handle(window).c_str());
+    Lock lock(S().mutex);
+    return window != nullptr && IsLocalLocked(window) ? window->parent : nullptr;
+}
+
+// Copies at most maxCount - 1 characters and the zero byte; 0 for a window
+// that is not one of ours.
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount) {
+    Call("GetWindowTextA", 0, "%s, %d", Handle(window).c_str(), maxCount);
+    if (text == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    text[0] = '\0';
+    Lock lock(S().mutex);
+    if (window == nullptr || !IsLocalLocked(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::size_t n = std::min(window->title.size(), static_cast<std::size_t>(maxCount - 1));
+    window->title.copy(text, n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+HWND WINAPI GetDesktopWindow() {
+    Call("GetDesktopWindow", 0, "%s", "");
+    return &S().desktop;
+}
+
+// [SECTION] Activation and focus
+
+namespace {
+
+// The window losing activation hears of it first; its focus goes with it.
+void Deactivate(HWND window, HWND next) {
+    HWND lostFocus = nullptr;
+    {
+        Lock lock(S().mutex);
+        if (S().active == window) {
+            S().active = next;
+        }
+        if (S().focus != nullptr && TopLevelOf(S().focus) == window) {
+            lostFocus = S().focus;
+            S().focus = nullptr;
+        }
+        ++S().activating;
+    }
+    Send(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(next));
+    if (lostFocus != nullptr) {
+        Send(lostFocus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+    }
+    Lock lock(S().mutex);
+    --S().activating;
+}
+
+// Makes `window` (top-level, live, or null) the active window; answers the
+// previous one. Refused while another activation is under way.
+HWND Activate(HWND window) {
+    HWND previous = nullptr;
+    {
+        Lock lock(S().mutex);
+        previous = S().active;
+        if (S().activating > 0 || previous == window || (window != nullptr && window->destroying)) {
+            return previous;
+        }
+        ++S().activating;
+        S().active = window;
+    }
+    if (previous != nullptr && winapi::user::IsLiveWindow(previous)) {
+        Deactivate(previous, window);
+    }
+    if (window != nullptr) {
+        Send(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(previous));
+    }
+    Lock lock(S().mutex);
+    --S().activating;
+    return previous;
+}
+
+} // namespace
+
+BOOL WINAPI SetForegroundWindow(HWND window) {
+    if (Call("SetForegroundWindow", ERROR_ACCESS_DENIED, "%s", Handle(window).c_str())) {
+        return FALSE;
+    }
+    if (!Valid(window) || !winapi::user::IsLiveWindow(window)) {
+        return FALSE;
+    }
+    Activate(TopLevelOf(window));
+    return TRUE;
+}
+
+HWND WINAPI GetForegroundWindow() {
+    Call("GetForegroundWindow", 0, "%s", "");
+    Lock lock(S().mutex);
+    return S().active;
+}
+
+HWND WINAPI SetActiveWindow(HWND window) {
+    if (Call("SetActiveWindow", ERROR_INVALID_WINDOW_HANDLE, "%s", Handle(window).c_str())) {
+        return nullptr;
+    }
+    if (window != nullptr && !Valid(window)) {
+        return nullptr;
+    }
+    return Activate(window != nullptr ? TopLevelOf(window) : nullptr);
+}
+
+HWND WINAPI GetActiveWindow() {
+    Call("GetActiveWindow", 0, "%s", "");
+    Lock lock(S().mutex);
+    return S().active;
+}
+
+HWND WINAPI SetFocus(HWND window) {
+    if (Call("SetFocus", ERROR_INVALID_WINDOW_HANDLE, "%s", Handle(window).c_str())) {
+        return nullptr;
+    }
+    if (window != nullptr && !Valid(window)) {
+        return nullptr;
+    }
+    if (window != nullptr) {
+        bool activate = false;
+        {
+            Lock lock(S().mutex);
+            activate = S().active != TopLevelOf(window);
+        }
+        if (activate) {
+            Activate(TopLevelOf(window));
+        }
+    }
+    HWND previous = nullptr;
+    {
+        Lock lock(S().mutex);
+        previous = S().focus;
+        if (previous == window || (window != nullptr && window->destroying)) {
+            return previous;
+        }
+        S().focus = window;
+    }
+    if (previous != nullptr) {
+        Send(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    }
+    if (window != nullptr) {
+        Send(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    }
+    return previous;
+}
+
+HWND WINAPI GetFocus() {
+    Call("GetFocus", 0, "%s", "");
+    Lock lock(S().mutex);
+    return S().focus;
+}
+
+// [SECTION] Rectangles, positions, styles
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    if (Call("GetWindowRect", ERROR_INVALID_WINDOW_HANDLE, "%s",
+             window == &S().desktop ? "desktop" : Handle(window).c_str())) {
+        return FALSE;
+    }
+    if (window == &S().desktop && rect != nullptr) {
+        int w = 0;
+        int h = 0;
+        int bits = 0;
+        winapi::display::Screen(&w, &h, &bits);
+        *rect = {0, 0, w, h};
+        return TRUE;
+    }
+    if (!Valid(window)) {
+        return FALSE;
+    }
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Lock lock(S().mutex);
+    *rect = window->rect;
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    if (Call("GetClientRect", ERROR_INVALID_WINDOW_HANDLE, "%s", Handle(window).c_str())) {
+        return FALSE;
+    }
+    if (window == &S().desktop && rect != nullptr) {
+        return GetWindowRect(window, rect);
+    }
+    if (!Valid(window)) {
+        return FALSE;
+    }
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Lock lock(S().mutex);
+    const RECT client = ClientOf(window);
+    *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    if (Call("SetWindowPos", ERROR_INVALID_WINDOW_HANDLE, "%s, %s, %d, %d, %d, %d, %#x",
+             Handle(window).c_str(),
+             insertAfter == HWND_TOPMOST     ? "HWND_TOPMOST"
+             : insertAfter == HWND_NOTOPMOST ? "HWND_NOTOPMOST"
+                                             : Handle(insertAfter).c_str(),
+             x, y, cx, cy, flags)) {
+        return FALSE;
+    }
+    if (!Valid(window)) {
+        return FALSE;
+    }
+    WINDOWPOS pos{};
+    bool activate = false;
+    {
+        Lock lock(S().mutex);
+        const RECT oldClient = ClientOf(window);
+        RECT& r = window->rect;
+        if ((flags & SWP_NOMOVE) == 0) {
+            const LONG w = r.right - r.left;
+            const LONG h = r.bottom - r.top;
+            r = {x, y, x + w, y + h};
+        }
+        if ((flags & SWP_NOSIZE) == 0) {
+            r.right = r.left + std::max(cx, 0);
+            r.bottom = r.top + std::max(cy, 0);
+        }
+        if ((flags & SWP_NOZORDER) == 0 && IsTopLevel(window)) {
+            if (insertAfter == HWND_TOPMOST) {
+                window->exStyle |= WS_EX_TOPMOST;
+            } else if (insertAfter == HWND_NOTOPMOST) {
+                window->exStyle &= ~WS_EX_TOPMOST;
+            }
+        }
+        if ((flags & SWP_SHOWWINDOW) != 0) {
+            window->style |= WS_VISIBLE;
+        } else if ((flags & SWP_HIDEWINDOW) != 0) {
+            window->style &= ~WS_VISIBLE;
+        }
+        const RECT client = ClientOf(window);
+        UINT reported = flags;
+        if (window->placed && client.left == oldClient.left && client.top == oldClient.top) {
+            reported |= SWP_NOCLIENTMOVE;
+        }
+        if (window->placed && client.right - client.left == oldClient.right - oldClient.left &&
+            client.bottom - client.top == oldClient.bottom - oldClient.top) {
+            reported |= SWP_NOCLIENTSIZE;
+        }
+        window->placed = true;
+        pos = {window, insertAfter, r.left, r.top, r.right - r.left, r.bottom - r.top, reported};
+        activate = (flags & SWP_NOACTIVATE) == 0 && IsTopLevel(window) &&
+                   (window->style & WS_VISIBLE) != 0;
+    }
+    Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (activate) {
+        Activate(window);
+    }
+    return TRUE;
+}
+
+LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
+    if (Call("SetWindowLongA", ERROR_INVALID_WINDOW_HANDLE, "%s, %d, %#x", Handle(window).c_str(),
+             index, static_cast<unsigned>(value))) {
+        return 0;
+    }
+    if (!Valid(window)) {
+        return 0;
+    }
+    Lock lock(S().mutex);
+    LONG previous = 0;
+    switch (index) {
+    case GWL_STYLE:
+        previous = static_cast<LONG>(window->style);
+        window->style = static_cast<DWORD>(value);
+        return previous;
+    case GWL_EXSTYLE:
+        previous = static_cast<LONG>(window->exStyle);
+        window->exStyle = FixExStyle(static_cast<DWORD>(value), window->style);
+        return previous;
+    case GWL_ID:
+        previous = window->id;
+        window->id = value;
+        return previous;
+    case GWL_USERDATA:
+        previous = window->userData;
+        window->userData = value;
+        return previous;
+    default:
+        // GWL_WNDPROC and the other pointers do not fit 32 bits on the host.
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+}
+
+LONG WINAPI GetWindowLongA(HWND window, int index) {
+    if (Call("GetWindowLongA", ERROR_INVALID_WINDOW_HANDLE, "%s, %d", Handle(window).c_str(),
+             index)) {
+        return 0;
+    }
+    if (!Valid(window)) {
+        return 0;
+    }
+    Lock lock(S().mutex);
+    switch (index) {
+    case GWL_STYLE:
+        return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(window->exStyle);
+    case GWL_ID:
+        return window->id;
+    case GWL_USERDATA:
+        return window->userData;
+    default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    if (Call("ShowWindow", ERROR_INVALID_WINDOW_HANDLE, "%s, %d", Handle(window).c_str(),
+             command)) {
+        return FALSE;
+    }
+    if (!Valid(window)) {
+        return FALSE;
+    }
+    bool wasVisible = false;
+    bool topLevel = false;
+    bool active = false;
+    bool firstPlacement = false;
+    const bool show = command != SW_HIDE;
+    {
+        Lock lock(S().mutex);
+        wasVisible = (window->style & WS_VISIBLE) != 0;
+        topLevel = IsTopLevel(window);
+        active = S().active == window;
+        if (show) {
+            window->style |= WS_VISIBLE;
+            window->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+            if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED ||
+                command == SW_SHOWMINNOACTIVE) {
+                window->style |= WS_MINIMIZE;
+            } else if (command == SW_MAXIMIZE) {
+                window->style |= WS_MAXIMIZE;
+            }
+        } else {
+            window->style &= ~WS_VISIBLE;
+        }
+        firstPlacement = !window->placed;
+        window->placed = true;
+    }
+    if (show != wasVisible) {
+        Send(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW | SWP_NOACTIVATE);
+        if (!firstPlacement) {
+            flags |= SWP_NOCLIENTMOVE | SWP_NOCLIENTSIZE;
+        }
+        RECT r{};
+        {
+            Lock lock(S().mutex);
+            r = window->rect;
+        }
+        WINDOWPOS pos{window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
+        Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    }
+    const bool activates = command == SW_SHOW || command == SW_SHOWNORMAL ||
+                           command == SW_SHOWMAXIMIZED || command == SW_RESTORE ||
+                           command == SW_SHOWDEFAULT || command == SW_SHOWMINIMIZED;
+    if (!show && active) {
+        Deactivate(window, nullptr);
+    } else if (show && activates && topLevel) {
+        Activate(window);
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND window) {
+    if (Call("UpdateWindow", ERROR_INVALID_WINDOW_HANDLE, "%s", Handle(window).c_str())) {
+        return FALSE;
+    }
+    if (!Valid(window)) {
+        return FALSE;
+    }
+    bool paint = false;
+    {
+        Lock lock(S().mutex);
+        paint = (window->style & WS_VISIBLE) != 0 && !window->painted;
+        window->painted = window->painted || paint;
+    }
+    if (paint) {
+        Send(window, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+// [SECTION] The default window procedure
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Call("DefWindowProcA", 0, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
+         Message(message).c_str(), static_cast<unsigned long long>(wParam),
+         static_cast<unsigned long long>(lParam));
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            SetFocus(window);
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos == nullptr || !Valid(window)) {
+            return 0;
+        }
+        RECT client{};
+        DWORD style = 0;
+        {
+            Lock lock(S().mutex);
+            client = ClientOf(window);
+            style = window->style;
+        }
+        if ((pos->flags & SWP_NOCLIENTMOVE) == 0) {
+            Send(window, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+        }
+        if ((pos->flags & SWP_NOCLIENTSIZE) == 0) {
+            const WPARAM kind = (style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED
+                                : (style & WS_MAXIMIZE) != 0 ? SIZE_MAXIMIZED
+                                                             : SIZE_RESTORED;
+            Send(window, WM_SIZE, kind,
+                 MAKELPARAM(client.right - client.left, client.bottom - client.top));
+        }
+        return 0;
+    }
+    case WM_SYSKEYDOWN:
+        // Alt+F4: bit 29 of lParam is the Alt key.
+        if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1L << 29)) != 0) {
+            Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            Send(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MOVE:
+        case SC_SIZE:
+            Send(window, WM_ENTERSIZEMOVE, 0, 0);
+            Send(window, WM_EXITSIZEMOVE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(window, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_PAINT: {
+        Lock lock(S().mutex);
+        if (window != nullptr && IsLocalLocked(window)) {
+            window->painted = true;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// [SECTION] Finding and sending
+
+namespace {
 
 LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
     auto* window = static_cast<HWND>(context);
-    if (!IsLocal(window)) {
+    if (!winapi::user::IsLiveWindow(window)) {
         return 0;
     }
-    return window->proc(window, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(data));
+    return Send(window, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(data));
 }
 
-// Handles messages sent from other processes; waits up to timeoutMs (-1:
-// without end) for the first one. False when none arrived.
+void DeliverPosted(void* context, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* window = static_cast<HWND>(context);
+    Lock lock(S().mutex);
+    if (window == nullptr || !IsLocalLocked(window)) {
+        return;
+    }
+    S().queue.push_back(
+        {{window, message, wParam, lParam, winapi::TickCount(), {0, 0}}, window->owner});
+}
+
+// Handles messages sent or posted from other processes to this thread's
+// windows; waits up to timeoutMs (-1: without end) for the first one.
+// False when none arrived.
 bool ServeSent(int timeoutMs) {
     std::vector<pollfd> fds;
     std::vector<HWND> owners;
-    for (const auto& w : gWindows) {
-        if (w->published.listenFd >= 0) {
-            fds.push_back({w->published.listenFd, POLLIN, 0});
-            owners.push_back(w.get());
+    {
+        Lock lock(S().mutex);
+        for (const auto& w : S().windows) {
+            if (w->published.listenFd >= 0 && w->owner == std::this_thread::get_id()) {
+                fds.push_back({w->published.listenFd, POLLIN, 0});
+                owners.push_back(w.get());
+            }
         }
+    }
+    if (fds.empty()) {
+        if (timeoutMs > 0) {
+            ::poll(nullptr, 0, timeoutMs);
+        }
+        return false;
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) {
         return false;
     }
     bool served = false;
     for (std::size_t i = 0; i < fds.size(); ++i) {
-        if ((fds[i].revents & POLLIN) != 0 && IsLocal(owners[i])) {
-            served = winapi::ipc::ServeOne(fds[i].fd, DeliverCopyData, owners[i]) || served;
+        if ((fds[i].revents & POLLIN) != 0 && winapi::user::IsLiveWindow(owners[i])) {
+            served = winapi::ipc::ServeOne(fds[i].fd, DeliverCopyData, DeliverPosted, owners[i]) ||
+                     served;
         }
     }
     return served;
 }
 
-bool InFilter(const MSG& m, HWND window, UINT low, UINT high) {
-    if (window != nullptr && m.hwnd != window) {
-        return false;
-    }
-    return (low == 0 && high == 0) || (m.message >= low && m.message <= high);
-}
-
 } // namespace
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR) {
-    // Any non-null value names "this program" here.
-    static char self;
-    return reinterpret_cast<HMODULE>(&self);
-}
-
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
-        windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr ||
-        ClassNamed(windowClass->lpszClassName) != nullptr) {
-        return 0;
-    }
-    gClasses.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc});
-    return static_cast<ATOM>(0xC000u + gClasses.size());
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
-    if (className == nullptr) {
-        return FALSE;
-    }
-    for (std::size_t i = 0; i < gClasses.size(); ++i) {
-        if (SameName(className, gClasses[i].name)) {
-            for (const auto& w : gWindows) {
-                if (SameName(className, w->className)) {
-                    return FALSE; // windows of the class still exist
-                }
-            }
-            gClasses.erase(gClasses.begin() + static_cast<std::ptrdiff_t>(i));
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param) {
-    const WindowClass* windowClass = className != nullptr ? ClassNamed(className) : nullptr;
-    if (windowClass == nullptr) {
-        return nullptr;
-    }
-    auto window = std::make_unique<HWND__>();
-    window->className = windowClass->name;
-    window->title = windowName != nullptr ? windowName : "";
-    window->proc = windowClass->proc;
-    HWND handle = window.get();
-    gWindows.push_back(std::move(window));
-
-    CREATESTRUCTA create{
-        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
-        windowName, className, exStyle};
-    if (handle->proc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
-        DestroyWindow(handle);
-        return nullptr;
-    }
-    // Other processes find the window only once it can answer. Without a
-    // safe directory it simply stays private to this process.
-    winapi::ipc::Publish(handle->className.c_str(), handle->title.c_str(), &handle->published);
-    return handle;
-}
-
-BOOL WINAPI DestroyWindow(HWND window) {
-    if (!IsLocal(window)) {
-        return FALSE;
-    }
-    winapi::ipc::Unpublish(&window->published);
-    window->proc(window, WM_DESTROY, 0, 0);
-    for (auto it = gWindows.begin(); it != gWindows.end(); ++it) {
-        if (it->get() == window) {
-            gWindows.erase(it);
-            break;
-        }
-    }
-    std::erase_if(gQueue, [window](const MSG& m) { return m.hwnd == window; });
-    return TRUE;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE) {
-        DestroyWindow(window);
-    }
-    return 0;
-}
-
-// [SECTION] Finding and sending
-
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
-    for (const auto& w : gWindows) {
-        if ((className == nullptr || SameName(className, w->className)) &&
-            (windowName == nullptr || SameName(windowName, w->title))) {
-            return w.get();
+    if (Call("FindWindowA", ERROR_SUCCESS, "%s, %s", Text(className).c_str(),
+             Text(windowName).c_str())) {
+        return nullptr;
+    }
+    {
+        Lock lock(S().mutex);
+        for (const auto& w : S().windows) {
+            if (IsTopLevel(w.get()) && !w->destroying &&
+                (className == nullptr || SameName(className, w->className)) &&
+                (windowName == nullptr || SameName(windowName, w->title))) {
+                return w.get();
+            }
         }
     }
     const std::string socket = winapi::ipc::Find(className, windowName);
-    return socket.empty() ? nullptr : RemoteFor(socket);
+    if (socket.empty()) {
+        return nullptr;
+    }
+    Lock lock(S().mutex);
+    return RemoteForLocked(socket);
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT,
-                                   UINT timeoutMs, DWORD_PTR* result) {
+LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
+    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
+             Handle(window).c_str(), Message(message).c_str(),
+             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
+             flags, timeoutMs)) {
+        if (result != nullptr) {
+            *result = 0;
+        }
+        return 0;
+    }
     LRESULT answer = 0;
     bool delivered = false;
-    if (IsLocal(window)) {
-        answer = window->proc(window, message, wParam, lParam);
-        delivered = true;
-    } else if (IsRemote(window) && message == WM_COPYDATA && lParam != 0) {
+    bool remote = false;
+    {
+        Lock lock(S().mutex);
+        delivered = window != nullptr && IsLocalLocked(window);
+        remote = window != nullptr && IsRemoteLocked(window);
+    }
+    if (delivered) {
+        answer = Send(window, message, wParam, lParam);
+    } else if (remote && message == WM_COPYDATA && lParam != 0) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         delivered =
             winapi::ipc::SendCopyData(window->remoteSocket, wParam, *data, timeoutMs, &answer);
@@ -242,49 +1150,330 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return static_cast<LRESULT>(result);
 }
 
-// [SECTION] The message queue
+// [SECTION] Posting and the message queue
+
+namespace {
+
+// Messages whose lParam points into the sender's memory cannot be posted.
+bool CarriesPointer(UINT message) {
+    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
+           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
+           message == WM_COPYDATA;
+}
+
+POINT CursorPoint() {
+    return {0, 0};
+}
+
+bool InRange(UINT message, UINT low, UINT high) {
+    return (low == 0 && high == 0) || (message >= low && message <= high);
+}
+
+bool ForWindow(HWND target, HWND filter) {
+    if (filter == nullptr) {
+        return true;
+    }
+    if (filter == reinterpret_cast<HWND>(-1)) {
+        return target == nullptr;
+    }
+    return target == filter;
+}
+
+bool Due(DWORD now, DWORD due) {
+    return static_cast<std::int32_t>(now - due) >= 0;
+}
+
+// PeekMessageA without a trace; the order of Win32: posted, quit, timers.
+bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
+    while (ServeSent(0)) {
+    }
+    Lock lock(S().mutex);
+    const auto self = std::this_thread::get_id();
+    const DWORD now = winapi::TickCount();
+    for (auto it = S().queue.begin(); it != S().queue.end(); ++it) {
+        if (it->thread == self && ForWindow(it->msg.hwnd, window) &&
+            InRange(it->msg.message, low, high)) {
+            *msg = it->msg;
+            if ((remove & PM_REMOVE) != 0) {
+                S().queue.erase(it);
+            }
+            return true;
+        }
+    }
+    for (auto it = S().quits.begin(); it != S().quits.end(); ++it) {
+        if (it->thread == self && InRange(WM_QUIT, low, high)) {
+            *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(it->code), 0, now, CursorPoint()};
+            if ((remove & PM_REMOVE) != 0) {
+                S().quits.erase(it);
+            }
+            return true;
+        }
+    }
+    Timer* next = nullptr;
+    for (Timer& t : S().timers) {
+        if (t.thread == self && ForWindow(t.window, window) && InRange(WM_TIMER, low, high) &&
+            Due(now, t.due) && (next == nullptr || Due(next->due, t.due))) {
+            next = &t;
+        }
+    }
+    if (next != nullptr) {
+        *msg = {next->window, WM_TIMER,     next->id, reinterpret_cast<LPARAM>(next->proc),
+                now,          CursorPoint()};
+        if ((remove & PM_REMOVE) != 0) {
+            next->due = now + next->elapse;
+        }
+        return true;
+    }
+    return false;
+}
+
+// How long GetMessageA may wait before a timer of this thread is due.
+int WaitMs() {
+    Lock lock(S().mutex);
+    const DWORD now = winapi::TickCount();
+    int wait = kWaitSliceMs;
+    for (const Timer& t : S().timers) {
+        if (t.thread == std::this_thread::get_id()) {
+            const auto left = static_cast<std::int32_t>(t.due - now);
+            wait = std::min(wait, std::max(left, 0));
+        }
+    }
+    return wait;
+}
+
+} // namespace
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window != nullptr && !IsLocal(window)) {
+    if (Call("PostMessageA", ERROR_NOT_ENOUGH_QUOTA, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
+             Message(message).c_str(), static_cast<unsigned long long>(wParam),
+             static_cast<unsigned long long>(lParam))) {
         return FALSE;
     }
-    gQueue.push_back({window, message, wParam, lParam, 0, {0, 0}});
+    if (CarriesPointer(message)) {
+        SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+        return FALSE;
+    }
+    std::string socket;
+    {
+        Lock lock(S().mutex);
+        const DWORD now = winapi::TickCount();
+        if (window == nullptr) {
+            S().queue.push_back({{nullptr, message, wParam, lParam, now, CursorPoint()},
+                                 std::this_thread::get_id()});
+            return TRUE;
+        }
+        if (IsLocalLocked(window)) {
+            S().queue.push_back(
+                {{window, message, wParam, lParam, now, CursorPoint()}, window->owner});
+            return TRUE;
+        }
+        if (!IsRemoteLocked(window)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        socket = window->remoteSocket;
+    }
+    if (!winapi::ipc::PostToWindow(socket, message, wParam, lParam, kRemoteSendBoundMs)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-    gQueue.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, 0, {0, 0}});
+    Call("PostQuitMessage", 0, "%d", exitCode);
+    Lock lock(S().mutex);
+    for (Quit& q : S().quits) {
+        if (q.thread == std::this_thread::get_id()) {
+            q.code = exitCode;
+            return;
+        }
+    }
+    S().quits.push_back({std::this_thread::get_id(), exitCode});
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg) {
-    while (ServeSent(0)) {
+    if (Call("PeekMessageA", ERROR_SUCCESS, "%s, %#x, %#x, %#x", Handle(window).c_str(), filterMin,
+             filterMax, removeMsg)) {
+        return FALSE;
     }
-    for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
-        if (InFilter(*it, window, filterMin, filterMax)) {
-            *msg = *it;
-            if ((removeMsg & PM_REMOVE) != 0) {
-                gQueue.erase(it);
-            }
-            return TRUE;
-        }
+    if (msg == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
-    return FALSE;
+    return Take(msg, window, filterMin, filterMax, removeMsg) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
-    while (!PeekMessageA(msg, window, filterMin, filterMax, PM_REMOVE)) {
-        ServeSent(-1);
+    if (Call("GetMessageA", ERROR_INVALID_PARAMETER, "%s, %#x, %#x", Handle(window).c_str(),
+             filterMin, filterMax)) {
+        return -1;
+    }
+    if (msg == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    while (!Take(msg, window, filterMin, filterMax, PM_REMOVE)) {
+        ServeSent(WaitMs());
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) {
-    return FALSE;
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    if (Call("TranslateMessage", ERROR_SUCCESS, "%s",
+             msg != nullptr ? Message(msg->message).c_str() : "null")) {
+        return FALSE;
+    }
+    if (msg == nullptr || msg->message < WM_KEYDOWN || msg->message > WM_SYSKEYUP ||
+        msg->message == WM_CHAR || msg->message == WM_DEADCHAR || msg->message == WM_SYSCHAR) {
+        return FALSE;
+    }
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        const auto key = static_cast<int>(msg->wParam);
+        int ch = -1;
+        if (key >= 'A' && key <= 'Z') {
+            ch = key - 'A' + 'a';
+        } else if ((key >= '0' && key <= '9') || key == VK_SPACE) {
+            ch = key;
+        } else if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE) {
+            ch = key;
+        } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) {
+            ch = '0' + key - VK_NUMPAD0;
+        }
+        if (ch >= 0) {
+            const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+            Lock lock(S().mutex);
+            // Retrieved next, before anything posted earlier.
+            S().queue.push_front(
+                {{msg->hwnd, charMessage, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt},
+                 std::this_thread::get_id()});
+        }
+    }
+    return TRUE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    if (msg == nullptr || !IsLocal(msg->hwnd)) {
+    Call("DispatchMessageA", 0, "%s, %s, %#llx, %#llx",
+         msg != nullptr ? Handle(msg->hwnd).c_str() : "null",
+         msg != nullptr ? Message(msg->message).c_str() : "null",
+         msg != nullptr ? static_cast<unsigned long long>(msg->wParam) : 0ull,
+         msg != nullptr ? static_cast<unsigned long long>(msg->lParam) : 0ull);
+    if (msg == nullptr) {
         return 0;
     }
-    return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        auto* proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
+        return 0;
+    }
+    if (!winapi::user::IsLiveWindow(msg->hwnd)) {
+        return 0;
+    }
+    return Send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
+
+// [SECTION] Timers
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    if (Call("SetTimer", ERROR_NO_SYSTEM_RESOURCES, "%s, %llu, %u, %s", Handle(window).c_str(),
+             static_cast<unsigned long long>(id), elapseMs,
+             Handle(reinterpret_cast<const void*>(proc)).c_str())) {
+        return 0;
+    }
+    if (window != nullptr && !Valid(window)) {
+        return 0;
+    }
+    const UINT elapse = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    Lock lock(S().mutex);
+    const auto self = std::this_thread::get_id();
+    const DWORD due = winapi::TickCount() + elapse;
+    for (Timer& t : S().timers) {
+        if (t.window == window && t.id == id && (window != nullptr || t.thread == self)) {
+            t = {window, id, elapse, proc, due, t.thread};
+            return window != nullptr ? (id != 0 ? id : 1) : id;
+        }
+    }
+    if (window == nullptr) {
+        id = S().nextThreadTimer--;
+    }
+    S().timers.push_back({window, id, elapse, proc, due, window != nullptr ? window->owner : self});
+    return id != 0 ? id : 1;
+}
+
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+    if (Call("KillTimer", ERROR_INVALID_PARAMETER, "%s, %llu", Handle(window).c_str(),
+             static_cast<unsigned long long>(id))) {
+        return FALSE;
+    }
+    if (window != nullptr && !Valid(window)) {
+        return FALSE;
+    }
+    Lock lock(S().mutex);
+    const auto self = std::this_thread::get_id();
+    for (auto it = S().timers.begin(); it != S().timers.end(); ++it) {
+        if (it->window == window && it->id == id && (window != nullptr || it->thread == self)) {
+            S().timers.erase(it);
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// [SECTION] Message boxes
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (Call("MessageBoxA", ERROR_NOT_ENOUGH_MEMORY, "%s, %s, %s, %#x", Handle(owner).c_str(),
+             Text(text).c_str(), Text(caption).c_str(), type)) {
+        return 0;
+    }
+    // One write, so lines of threads or processes sharing stderr never mix.
+    std::string line = caption != nullptr ? caption : "Error";
+    line += ": ";
+    line += text != nullptr ? text : "";
+    line += "\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
+
+    static constexpr int kButtons[][3] = {
+        {IDOK, IDOK, IDOK},                 // MB_OK
+        {IDOK, IDCANCEL, IDOK},             // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},       // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},            // MB_YESNOCANCEL
+        {IDYES, IDNO, IDYES},               // MB_YESNO
+        {IDRETRY, IDCANCEL, IDRETRY},       // MB_RETRYCANCEL
+        {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, // MB_CANCELTRYCONTINUE
+    };
+    const UINT kind = type & 0xF;
+    const UINT button = (type >> 8) & 0xF;
+    if (kind >= std::size(kButtons) || button > 3) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return kButtons[kind][button < 3 ? button : 0];
+}
+
+// [SECTION] Test interface
+
+namespace tq::standin {
+
+void ResetWindowSystem() {
+    {
+        Lock lock(S().mutex);
+        for (auto& w : S().windows) {
+            winapi::ipc::Unpublish(&w->published);
+        }
+        S().windows.clear();
+        S().classes.clear();
+        S().remotes.clear();
+        S().queue.clear();
+        S().timers.clear();
+        S().quits.clear();
+        S().active = nullptr;
+        S().focus = nullptr;
+        S().activating = 0;
+    }
+    winapi::display::Reset();
+    winapi::cursor::Reset();
+}
+
+} // namespace tq::standin
