@@ -9,6 +9,8 @@ enum Step : int {
     kIFace = 1,   // file lock, search paths, default opener
     kCPU = 3,     // processor information and the clock measurement
     kTimer = 4,   // rand() seed and the high-resolution counter's start value
+    kRDevice = 5, // the render device's name table
+    kMsgMgr = 6,  // the window-message handler lists
     kHuffman = 11 // the encoder's code table
 };
 } // namespace tq::startup

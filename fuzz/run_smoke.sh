@@ -20,6 +20,8 @@ targets=(
     "reader_fuzzer 16384 fuzz/table.dict"
     "expr_fuzzer 256 fuzz/table.dict"
     "encode_fuzzer 8192 -"
+    "record_fuzzer 1024 -"
+    "mesh_chunk_fuzzer 4096 -"
 )
 
 names=()

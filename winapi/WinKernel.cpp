@@ -210,6 +210,18 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 // [SECTION] Threads
 
+void WINAPI Sleep(DWORD milliseconds) {
+    if (milliseconds == INFINITE) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 namespace {
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
 } // namespace
@@ -254,6 +266,12 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
         return 0;
     }
     return previousMask;
+}
+
+// [SECTION] Console
+
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE /*handler*/, BOOL /*add*/) {
+    return TRUE;
 }
 
 // [SECTION] Files

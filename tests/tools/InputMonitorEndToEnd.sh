@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# tq_input_monitor driven from a second program: input messages posted to
+# its window come out as one line each, with the handler's arguments and
+# the input state after the message; the window closes by a posted
+# WM_CLOSE or by the monitor's own timer.
+#
+#   InputMonitorEndToEnd.sh MONITOR POSTER WORKDIR
+#   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+set -u
+
+monitor=$1
+poster=$2
+work=$3
+read -r -a runner <<<"${TQ_RUN:-}"
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+# Windows published by these runs live here, away from other tests'.
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
+
+passed=0
+failed=0
+monitor_pid=""
+
+fail() {
+    echo "FAIL [$case_name] $*"
+    failed=$((failed + 1))
+    case_ok=0
+}
+begin() {
+    case_name=$1
+    case_ok=1
+}
+end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
+
+# start_monitor ARGS...: runs the monitor in the background until it is ready.
+start_monitor() {
+    : >monitor.out
+    : >monitor.err
+    "${runner[@]}" "$monitor" "$@" >monitor.out 2>monitor.err </dev/null &
+    monitor_pid=$!
+    for _ in $(seq 150); do
+        grep -q ready monitor.err && return 0
+        kill -0 "$monitor_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the monitor did not start: $(cat monitor.err)"
+    kill "$monitor_pid" 2>/dev/null
+    wait "$monitor_pid" 2>/dev/null
+    return 1
+}
+
+# await_monitor: waits up to 15 s for the monitor to end by itself; its
+# lines go to monitor.txt without carriage returns.
+await_monitor() {
+    for _ in $(seq 150); do
+        kill -0 "$monitor_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$monitor_pid" 2>/dev/null; then
+        kill "$monitor_pid"
+        fail "the monitor did not close"
+    fi
+    wait "$monitor_pid" 2>/dev/null
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat monitor.err)"
+    tr -d '\r' <monitor.out >monitor.txt
+}
+
+post() { "${runner[@]}" "$poster" tq_input_monitor "$@" </dev/null || fail "the poster failed"; }
+
+# The input lines only: the window system's own size and position changes
+# and the idle lines depend on timing and the platform.
+input_lines() { grep -Ev '^(idle|windowpos|size) ' monitor.txt | grep -v '^idle$'; }
+
+expect_input() {
+    printf '%s\n' "$@" >expected.txt
+    input_lines >got.txt
+    cmp -s got.txt expected.txt || fail "monitor printed: $(diff expected.txt got.txt | head -20)"
+}
+
+begin "posted input, in order, with the state after each message"
+start_monitor --size 320x200 --seconds 20 && {
+    post copy 5 hello \
+        mousemove 0 0x0007fffd \
+        lbuttondown 1 0x00050004 lbuttonup 0 0x00050004 \
+        rbuttondblclk 2 0x00060008 rbuttonup 0 0x00060008 \
+        mbuttondown 16 0x00010002 mousemove 16 0x00030004 mbuttonup 0 0x00030004 \
+        mousewheel 0xff880000 0x00050004 mousewheel 0x00780008 0 \
+        keydown 65 1 keydown 65 0x40000001 char 97 1 keyup 65 0xc0000001 \
+        syskeydown 112 0x203b0001 syskeyup 112 0xe03b0001 \
+        keydown 300 1 \
+        close 0 0
+    await_monitor
+    expect_input \
+        'open "tq_input_monitor" 320x200 windowed' \
+        'copydata dwData=5 cbData=6 sender=0x00000000 text="hello"' \
+        'move x=65533 y=7 | mouseX=65533 mouseY=7 mouseMoved=1 buttonDown=0,0,0 buttonPressed=0 buttonReleased=0' \
+        'down button=0 x=4 y=5 | buttonDown=1,0,0 buttonPressed=1 buttonReleased=0' \
+        'up button=0 x=4 y=5 | buttonDown=0,0,0 buttonPressed=1 buttonReleased=1' \
+        'dblclk button=1 wparam=0x0002 x=8 y=6 | buttonDown=0,1,0 buttonPressed=1 buttonReleased=1' \
+        'up button=1 x=8 y=6 | buttonDown=0,0,0 buttonPressed=1 buttonReleased=1' \
+        'down button=2 x=2 y=1 | buttonDown=0,0,1 buttonPressed=1 buttonReleased=1' \
+        'move x=4 y=3 | mouseX=4 mouseY=3 mouseMoved=1 buttonDown=0,0,1 buttonPressed=0 buttonReleased=0' \
+        'up button=2 x=4 y=3 | buttonDown=0,0,0 buttonPressed=0 buttonReleased=1' \
+        'wheel wparam=0xff880000 | wheelDelta=-120' \
+        'wheel wparam=0x00780008 | wheelDelta=120' \
+        'keydown key=65 lparam=0x00000001 | keyDown[65]=1 keyPressed=1 keyReleased=0' \
+        'keydown key=65 lparam=0x40000001 | keyDown[65]=1 keyPressed=1 keyReleased=0' \
+        'keyup key=65 lparam=0xc0000001 | keyDown[65]=0 keyPressed=1 keyReleased=1' \
+        'keydown key=112 lparam=0x203b0001 | keyDown[112]=1 keyPressed=1 keyReleased=1' \
+        'keyup key=112 lparam=0xe03b0001 | keyDown[112]=0 keyPressed=1 keyReleased=1' \
+        'keydown key=300 lparam=0x00000001 | keyDown[300]=none keyPressed=1 keyReleased=1' \
+        'closed'
+    grep -qx 'size 320 200' monitor.txt || fail "no client size line: $(head -5 monitor.txt)"
+}
+end
+
+begin "the monitor closes itself through its timer"
+start_monitor --size 200x100 --seconds 1 && {
+    await_monitor
+    expect_input 'open "tq_input_monitor" 200x100 windowed' 'timer id=1 lparam=null' 'closed'
+}
+end
+
+begin "fullscreen at a chosen size"
+start_monitor --fullscreen --size 640x480 --seconds 20 && {
+    post keydown 27 1 close 0 0
+    await_monitor
+    expect_input 'open "tq_input_monitor" 640x480 fullscreen' \
+        'keydown key=27 lparam=0x00000001 | keyDown[27]=1 keyPressed=1 keyReleased=0' 'closed'
+}
+end
+
+begin "bad arguments are refused"
+for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
+    # shellcheck disable=SC2086
+    "${runner[@]}" "$monitor" $args >bad.out 2>bad.err </dev/null
+    status=$?
+    [ "$status" = 2 ] || fail "$args: exit status $status"
+    grep -q usage bad.err || fail "$args: no usage line"
+done
+end
+
+echo "${passed} passed, ${failed} failed"
+[ "$failed" = 0 ]
