@@ -1,5 +1,7 @@
 #include "app/OutputFile.h"
 
+#include "app/TempFileCleanup.h"
+
 #include "winapi/Win32.h"
 
 #include <fcntl.h>
@@ -11,9 +13,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -135,28 +139,40 @@ std::FILE* OpenNew(const char* name, int mode) {
     return stream;
 }
 
-// A new file beside `target`, opened exclusively so that nothing already
-// lying there (a planted link included) is written through.
-std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, int* error) {
+std::uint64_t TempSeed() {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// The temporary name for `target` on the given attempt: .NAME.XXXXXXXX.tmp
+// beside it, so that a user who finds one knows whose it is.
+std::string TempName(const std::string& target, std::uint64_t seed, int attempt) {
     std::size_t cut = target.size();
     while (cut > 0 && !IsSeparator(target[cut - 1])) {
         --cut;
     }
-    std::string stem = target.substr(cut, kMaxTempStem);
-    const auto seed =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
+    std::string name = target.substr(0, cut);
+    name += '.';
+    name += target.substr(cut, kMaxTempStem);
+    name += suffix;
+    return name;
+}
+
+// A new file beside `target`, opened exclusively so that nothing already
+// lying there (a planted link included) is written through. An interrupted
+// run removes it.
+std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, int* error) {
+    const tqInterruptHold hold;
+    const std::uint64_t seed = TempSeed();
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
-        std::string candidate = target.substr(0, cut);
-        candidate += '.';
-        candidate += stem;
-        candidate += suffix;
+        std::string candidate = TempName(target, seed, attempt);
         errno = 0;
         std::FILE* stream = OpenNew(candidate.c_str(), mode);
         if (stream != nullptr) {
-            *temp = candidate;
+            tqTempCleanupArm(candidate.c_str());
+            *temp = std::move(candidate);
             return stream;
         }
         if (errno != EEXIST) {
@@ -167,6 +183,126 @@ std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, in
     *error = EEXIST;
     return nullptr;
 }
+
+// Removes a temporary file that will not replace the target.
+void DropTemp(const std::string& temp) {
+    const tqInterruptHold hold;
+    std::remove(temp.c_str());
+    tqTempCleanupDisarm();
+}
+
+#if defined(O_TMPFILE)
+// Linux can write the new contents to a file without a name, which a killed
+// run cannot leave behind, and name it only once it is complete.
+enum class Unnamed { kWritten, kFailed, kUnavailable };
+
+// Where the temporary file goes: the target's directory, as a path that
+// names it ("." for a bare name).
+std::string DirectoryOf(const std::string& target) {
+    std::size_t cut = target.size();
+    while (cut > 0 && !IsSeparator(target[cut - 1])) {
+        --cut;
+    }
+    return cut == 0 ? std::string(".") : target.substr(0, cut);
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t size, int* error) {
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, next, size);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            *error = wrote < 0 && errno != 0 ? errno : EIO;
+            return false;
+        }
+        next += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Tests set TQ_NO_O_TMPFILE to take the named way, as on file systems
+// without unnamed files.
+bool UnnamedFilesOff() {
+    const char* off = std::getenv("TQ_NO_O_TMPFILE");
+    return off != nullptr && off[0] != '\0';
+}
+
+// Gives the unnamed file `fd` a fresh temporary name; the error of the last
+// attempt otherwise.
+bool LinkTemp(int fd, const std::string& target, std::string* temp, int* error) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const std::uint64_t seed = TempSeed();
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string candidate = TempName(target, seed, attempt);
+        bool linked = ::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        // Without /proc, AT_EMPTY_PATH does the same where the process may.
+        if (!linked && errno == ENOENT) {
+            linked = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0;
+        }
+        if (linked) {
+            *temp = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) {
+            *error = errno != 0 ? errno : EIO;
+            return false;
+        }
+    }
+    *error = EEXIST;
+    return false;
+}
+
+Unnamed WriteUnnamed(const std::string& target, const struct stat* existing, const void* bytes,
+                     std::size_t size, int* error) {
+    if (UnnamedFilesOff()) {
+        return Unnamed::kUnavailable;
+    }
+    // Refused (no O_TMPFILE in this file system or kernel, or any other
+    // reason): the named way then does the work and reports what is wrong.
+    const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY,
+                          existing != nullptr ? 0600 : 0666);
+    if (fd < 0) {
+        return Unnamed::kUnavailable;
+    }
+    if (!WriteAll(fd, bytes, size, error)) {
+        ::close(fd);
+        return Unnamed::kFailed;
+    }
+    if (existing != nullptr) {
+        // The rwx bits only: set-id bits must not pass to a file of another owner.
+        ::fchmod(fd, existing->st_mode & 0777);
+    }
+    // From its name to the rename no signal comes between, so no
+    // interruption can leave the name behind.
+    const tqInterruptHold hold;
+    std::string temp;
+    int linkError = 0;
+    if (!LinkTemp(fd, target, &temp, &linkError)) {
+        ::close(fd);
+        if (linkError == EEXIST) {
+            *error = linkError;
+            return Unnamed::kFailed;
+        }
+        return Unnamed::kUnavailable;
+    }
+    if (::close(fd) != 0) {
+        *error = errno != 0 ? errno : EIO;
+        std::remove(temp.c_str());
+        return Unnamed::kFailed;
+    }
+    errno = 0;
+    if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        *error = errno != 0 ? errno : EACCES;
+        std::remove(temp.c_str());
+        return Unnamed::kFailed;
+    }
+    return Unnamed::kWritten;
+}
+#endif
 
 } // namespace
 
@@ -223,6 +359,17 @@ bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, in
     }
 
     // Until it replaces an existing file, the new one is ours alone.
+#if defined(O_TMPFILE)
+    switch (WriteUnnamed(target, exists ? &named : nullptr, bytes, size, error)) {
+    case Unnamed::kWritten:
+        return true;
+    case Unnamed::kFailed:
+        return false;
+    case Unnamed::kUnavailable:
+        *error = 0;
+        break;
+    }
+#endif
     std::string temp;
     std::FILE* stream = CreateTemp(target, exists ? 0600 : 0666, &temp, error);
     if (stream == nullptr) {
@@ -233,19 +380,24 @@ bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, in
         }
         return false;
     }
-    if (!WriteAndClose(stream, bytes, size, error)) {
-        std::remove(temp.c_str());
+    const bool written = WriteAndClose(stream, bytes, size, error);
+    tqTempCleanupClosed();
+    if (!written) {
+        DropTemp(temp);
         return false;
     }
     if (exists) {
         // The rwx bits only: set-id bits must not pass to a file of another owner.
         ::chmod(temp.c_str(), static_cast<mode_t>(named.st_mode & 0777));
     }
+    const tqInterruptHold hold;
     errno = 0;
     if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
         *error = errno != 0 ? errno : EACCES;
         std::remove(temp.c_str());
+        tqTempCleanupDisarm();
         return false;
     }
+    tqTempCleanupDisarm();
     return true;
 }

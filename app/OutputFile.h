@@ -1,8 +1,9 @@
 // Writing the encoded bytes without ever destroying an existing file on
 // failure. A regular target (after following symbolic links), or one that
-// does not exist yet, is written to a temporary file beside it and renamed
-// over it only once the write and the close succeeded; an existing file's
-// permission bits are kept. Devices and pipes are written directly.
+// does not exist yet, is written to a temporary file beside it (unnamed until
+// complete where Linux allows) and renamed over it only once the write and the
+// close succeeded; an existing file's permission bits are kept. Devices and
+// pipes are written directly. Installs the interrupt cleanup on first use.
 #pragma once
 
 #include <cstddef>

@@ -26,13 +26,6 @@ HWND FindViewer(const char* target) {
 
 tqDebugHookFn tqDebugHook = nullptr;
 
-std::int32_t tqDebugRecord::Code() const {
-    const std::uint32_t bits =
-        static_cast<std::uint32_t>(code[0]) | static_cast<std::uint32_t>(code[1]) << 8 |
-        static_cast<std::uint32_t>(code[2]) << 16 | static_cast<std::uint32_t>(code[3]) << 24;
-    return static_cast<std::int32_t>(bits);
-}
-
 const char* tqFormat(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -53,10 +46,7 @@ void tqDebugPrint(int code, const char* fmt, ...) {
     }
 
     tqDebugRecord record;
-    const auto bits = static_cast<std::uint32_t>(code);
-    for (int i = 0; i < 4; ++i) {
-        record.code[i] = static_cast<unsigned char>(bits >> (8 * i));
-    }
+    record.code = code;
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(record.text, tqDebugRecord::kTextMax + 1, fmt, args);

@@ -5,20 +5,24 @@
 // neither present it returns without formatting anything.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
-// The block carried by WM_COPYDATA: a little-endian 32-bit code, then the
-// text (at most kTextMax characters) and its zero byte. Built in a 4096-byte
-// area; the bytes sent are the code, the text and the terminator.
+// The block carried by WM_COPYDATA: the 32-bit code in the platform's byte
+// order, which is little-endian on every target, then the text (at most
+// kTextMax characters) and its zero byte. Built in a 4096-byte area; the bytes
+// sent are the code, the text and the terminator.
 struct tqDebugRecord {
     static constexpr int kTextMax = 4090;
 
-    unsigned char code[4]; // little-endian, whatever the host's byte order
+    std::int32_t code;
     char text[4092];
-
-    std::int32_t Code() const;
 };
 static_assert(sizeof(tqDebugRecord) == 4096, "the viewer record is a 4096-byte area");
+static_assert(offsetof(tqDebugRecord, text) == 4, "the text follows the code");
+static_assert(std::endian::native == std::endian::little,
+              "viewers read the code little-endian; a big-endian port must swap it");
 
 using tqDebugHookFn = void (*)(const tqDebugRecord* record);
 

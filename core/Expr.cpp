@@ -1,5 +1,7 @@
 #include "core/Expr.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -20,8 +22,67 @@ int ReadInt(const char* s) {
     return static_cast<int>(v);
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// atof's reading of an operand, limited to the decimal form: white space, a
+// sign, digits with an optional point, an optional exponent. Hexadecimal
+// floats, "inf" and "nan" read as no number (0), and the point is always '.',
+// whatever the locale, so both targets read every text alike.
 double ReadFloat(const char* s) {
-    return std::strtod(s, nullptr);
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) {
+        ++s;
+    }
+    const bool negative = *s == '-';
+    if (*s == '+' || *s == '-') {
+        ++s;
+    }
+    const char* const start = s;
+    long long leadExponent = 0; // decimal exponent of the first non-zero digit, when out of range
+    bool seenNonZero = false;
+    bool seenPoint = false;
+    bool anyDigit = false;
+    for (;; ++s) {
+        if (IsDigit(*s)) {
+            anyDigit = true;
+            seenNonZero = seenNonZero || *s != '0';
+            if (seenNonZero && !seenPoint) {
+                ++leadExponent;
+            } else if (!seenNonZero && seenPoint) {
+                --leadExponent;
+            }
+        } else if (*s == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit) {
+        return 0.0;
+    }
+    long long exponent = 0;
+    if ((*s == 'e' || *s == 'E') &&
+        (IsDigit(s[1]) || ((s[1] == '+' || s[1] == '-') && IsDigit(s[2])))) {
+        const char* e = s + 1;
+        const bool negativeExponent = *e == '-';
+        if (*e == '+' || *e == '-') {
+            ++e;
+        }
+        for (; IsDigit(*e); ++e) {
+            if (exponent < 1000000000LL) {
+                exponent = exponent * 10 + (*e - '0');
+            }
+        }
+        exponent = negativeExponent ? -exponent : exponent;
+        s = e;
+    }
+    double value = 0.0;
+    if (std::from_chars(start, s, value).ec == std::errc::result_out_of_range) {
+        // As strtod: an overflow is HUGE_VAL, an underflow 0, both signed.
+        value = leadExponent + exponent > 0 ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
 }
 
 int OperatorAt(char c) {

@@ -41,24 +41,28 @@ public:
     List& operator=(const List&) = delete;
     virtual ~List() { detail::ListRelease(data); }
 
-    // Sets capacity to exactly n (n >= count); the elements are kept.
+    // Sets capacity to exactly n; the first min(n, count) elements are kept.
+    // Callers pass n >= count; a smaller n truncates the count to n, so the
+    // count never exceeds the capacity.
     void Reserve(std::int32_t n) {
-        assert(n >= count);
+        assert(n >= 0);
         if (n == 0) {
             return;
         }
+        const std::int32_t kept = count < n ? count : n;
         T* fresh = static_cast<T*>(detail::ListAllocate(n, sizeof(T)));
-        if (count > 0) {
+        if (kept > 0) {
             std::memcpy(static_cast<void*>(fresh), data,
-                        static_cast<std::size_t>(count) * sizeof(T));
+                        static_cast<std::size_t>(kept) * sizeof(T));
         }
         if constexpr (ListTraits<T>::zeroFresh) {
-            std::memset(static_cast<void*>(fresh + count), 0,
-                        static_cast<std::size_t>(n - count) * sizeof(T));
+            std::memset(static_cast<void*>(fresh + kept), 0,
+                        static_cast<std::size_t>(n - kept) * sizeof(T));
         }
         detail::ListRelease(data);
         data = fresh;
         capacity = n;
+        count = kept;
     }
 
     // Resize(0) frees the storage. Shrinking keeps the storage and the old

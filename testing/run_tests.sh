@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test stage: the host build in Release, then in Debug
+# Builds and runs every test stage: the host build in Release, its install
+# with the example consumer and the .deb, then in Debug
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then the Release
 # encoder's end-to-end runs under valgrind's memcheck, then a short run of
 # every fuzz target (TQ_FUZZ_SECONDS each, default 60), then the 32-bit
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(release asan valgrind fuzz windows)
+[ ${#stages[@]} -gt 0 ] || stages=(release install asan valgrind fuzz windows)
 
 for stage in "${stages[@]}"; do
     echo "== stage: $stage"
@@ -27,6 +28,12 @@ for stage in "${stages[@]}"; do
         cmake --build --preset release --target startup_probe
         valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q \
             "$PWD/build/release/bin/startup_probe" >/dev/null
+        ;;
+    install)
+        # Install, the example consumer against the install, the .deb.
+        cmake --preset release
+        cmake --build --preset release
+        bash testing/install_test.sh host
         ;;
     fuzz) bash fuzz/run_smoke.sh "${TQ_FUZZ_SECONDS:-60}" ;;
     windows) bash testing/test_windows.sh ;;

@@ -58,4 +58,7 @@ stage "comparing the host and the Windows encoder"
 TQ_RUN="${run[*]}" testing/windows_equivalence.sh build/release/bin/M31870265_Kodr \
     "$build/bin/M31870265_Kodr.exe" "$build/equivalence"
 
+stage "installing, the example consumer against the install, the zip"
+bash testing/install_test.sh windows
+
 stage "done; the Windows encoder is $build/bin/M31870265_Kodr.exe"

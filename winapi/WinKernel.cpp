@@ -210,6 +210,19 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 // [SECTION] Threads
 
+void WINAPI Sleep(DWORD milliseconds) {
+    Call("Sleep", 0, "%u", milliseconds);
+    if (milliseconds == INFINITE) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 namespace {
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
 } // namespace
@@ -254,6 +267,16 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
         return 0;
     }
     return previousMask;
+}
+
+// [SECTION] Console
+
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
+    if (Call("SetConsoleCtrlHandler", ERROR_INVALID_PARAMETER, "%p, %d",
+             reinterpret_cast<const void*>(handler), add)) {
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // [SECTION] Files

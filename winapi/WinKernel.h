@@ -1,7 +1,9 @@
 // Stand-in kernel services: critical sections over a real recursive mutex
 // (Win32 critical sections may be re-entered by their owning thread), system
 // information, the millisecond and high-resolution clocks, thread affinity,
-// the last-error code and moving files. Reached only through winapi/Win32.h.
+// the last-error code, sleeping, moving files and console control handlers
+// (which the host never calls: its interruptions are signals). Reached only
+// through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
@@ -110,3 +112,17 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 // replaced in one step (rename). FALSE on failure, with errno set.
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
+
+// Suspends the calling thread for `milliseconds`, or for ever with INFINITE;
+// a signal handled meanwhile does not cut the wait short.
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+void WINAPI Sleep(DWORD milliseconds);
+
+// Console control events and their handlers. The host has no console events
+// (Ctrl+C, a closed terminal and a stop arrive as signals), so a handler is
+// accepted and never called.
+inline constexpr DWORD CTRL_C_EVENT = 0;
+inline constexpr DWORD CTRL_BREAK_EVENT = 1;
+inline constexpr DWORD CTRL_CLOSE_EVENT = 2;
+using PHANDLER_ROUTINE = BOOL(WINAPI*)(DWORD ctrlType);
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);

@@ -1120,17 +1120,11 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     return RemoteForLocked(socket);
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
-    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
-             Handle(window).c_str(), Message(message).c_str(),
-             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
-             flags, timeoutMs)) {
-        if (result != nullptr) {
-            *result = 0;
-        }
-        return 0;
-    }
+namespace {
+
+// SendMessageTimeoutA without a trace of its own.
+LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                    DWORD_PTR* result) {
     LRESULT answer = 0;
     bool delivered = false;
     bool remote = false;
@@ -1152,9 +1146,28 @@ LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPA
     return delivered ? 1 : 0;
 }
 
+} // namespace
+
+LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
+    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
+             Handle(window).c_str(), Message(message).c_str(),
+             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
+             flags, timeoutMs)) {
+        if (result != nullptr) {
+            *result = 0;
+        }
+        return 0;
+    }
+    return SendTimeout(window, message, wParam, lParam, timeoutMs, result);
+}
+
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Call("SendMessageA", 0, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
+         Message(message).c_str(), static_cast<unsigned long long>(wParam),
+         static_cast<unsigned long long>(lParam));
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kRemoteSendBoundMs, &result);
+    SendTimeout(window, message, wParam, lParam, kRemoteSendBoundMs, &result);
     return static_cast<LRESULT>(result);
 }
 

@@ -417,6 +417,188 @@ expect_ratio 30.769230
 expect_file wide.huf '\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\xaa\0'
 end
 
+# Killed and interrupted runs: whenever the signal comes, the old output
+# stays whole or is completely replaced, and no temporary file is left.
+# Runs of the host program only, and of the Windows program under Wine, which
+# turns SIGINT into the console's Ctrl+C event.
+windows=0
+[ "${TQ_EOL:-crlf}" = crcrlf ] && windows=1
+kill_cases=0
+[ -z "${TQ_RUN:-}" ] && [ -d /proc/self/fd ] && kill_cases=1
+[ "$windows" = 1 ] && [ "$host_only" = 0 ] && kill_cases=1
+if [ "$kill_cases" = 1 ]; then
+    # Every byte its 8-bit code twice: 32 MiB in, 64 MiB out.
+    awk 'BEGIN {
+        for (i = 0; i < 256; i++) {
+            b = ""
+            for (k = 7; k >= 0; k--) b = b (int(i / 2 ^ k) % 2)
+            printf "%d 1/256 %s%s\r\n", i, b, b
+        }
+    }' >double.tbl
+    head -c 33554432 /dev/urandom >large.bin
+    encode double.tbl large.bin complete.huf
+    printf 'the old output' >old.huf
+fi
+
+# Temporary files of the killed run's output, named ones only.
+killed_temps() { ls -A | grep -F '.killed.huf.' | grep -F '.tmp'; }
+
+# The run's file being written: "named" when its temporary file shows in
+# the directory, "unnamed" when it holds a deleted file of this directory
+# open (O_TMPFILE), empty while neither.
+writing() {
+    if [ -n "$(killed_temps)" ]; then
+        echo named
+    elif ls -l "/proc/$1/fd" 2>/dev/null | grep -qF -- "-> $PWD/#"; then
+        echo unnamed
+    fi
+}
+
+# kill_once SIGNAL WHEN: encodes large.bin into killed.huf, which holds the
+# old output, and sends SIGNAL WHEN seconds after the start, or with WHEN
+# "write" as soon as the output is being written. Leaves $rc and $seen
+# (what writing said when the signal went, "none" if the run ended first).
+kill_once() {
+    local signal=$1 when=$2 pid tries
+    cp old.huf killed.huf
+    seen=none
+    # Job control, so that the run does not ignore SIGINT as a background
+    # job of a script would; no guard, which would take the signal itself.
+    set -m
+    "${runner[@]}" "$exe" double.tbl large.bin killed.huf >stdout.bin 2>stderr.bin </dev/null &
+    pid=$!
+    if [ "$when" = write ]; then
+        for ((tries = 0; tries < 20000; tries++)); do
+            seen=$(writing "$pid")
+            [ -n "$seen" ] && break
+            kill -0 "$pid" 2>/dev/null || break
+        done
+        [ -n "$seen" ] || seen=none
+    else
+        sleep "$when"
+        seen=$(writing "$pid")
+        [ -n "$seen" ] || seen=before-or-after
+    fi
+    kill "-$signal" "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    rc=$?
+    set +m
+    if [ -n "${TQ_KILL_TRACE:-}" ]; then
+        local kept=replaced
+        cmp -s killed.huf old.huf && kept=old
+        echo "  $case_name: seen $seen, status $rc, output $kept"
+    fi
+}
+
+# kill_run SIGNAL WHEN: kill_once, tried again up to twice when a busy
+# machine let the write pass unseen.
+kill_run() {
+    local try
+    for try in 1 2 3; do
+        kill_once "$@"
+        [ "$2" != write ] || [ "$seen" != none ] && return
+    done
+}
+
+# After a kill: the old output or the complete new one, and no temporary file.
+expect_whole_or_replaced() {
+    if cmp -s killed.huf old.huf; then
+        grep -q Compression_Ratio stdout.bin && fail "the ratio printed, the old output kept"
+    elif cmp -s killed.huf complete.huf; then
+        :
+    else
+        fail "killed.huf is neither the old output nor the new one ($(wc -c <killed.huf) bytes)"
+    fi
+    local left
+    left=$(killed_temps)
+    [ -z "$left" ] || fail "temporary file $left left behind"
+    rm -f "$left"
+}
+
+# expect_signal_status SIGNAL: the status of a run that SIGNAL ended, or 0
+# if it was complete before the signal came.
+expect_signal_status() {
+    local want=$((128 + $(kill -l "$1")))
+    if [ "$rc" = 0 ]; then
+        cmp -s killed.huf complete.huf || fail "status 0, yet the output is not complete"
+    elif [ "$rc" != "$want" ]; then
+        fail "exit status $rc, expected $want or 0"
+    fi
+}
+
+if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
+    unnamed=1
+    for when in write 0.05 0.15 0.2 0.25 0.3; do
+        begin "SIGKILL at $when"
+        if [ "$unnamed" = 0 ]; then
+            echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
+            end
+            continue
+        fi
+        kill_run KILL "$when"
+        if [ "$seen" = named ]; then
+            # A named temporary file while unnamed ones were allowed.
+            unnamed=0
+            echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
+            rm -f $(killed_temps)
+        else
+            expect_whole_or_replaced
+            [ "$when" != write ] || [ "$seen" = unnamed ] || fail "the write was not seen ($seen)"
+        fi
+        end
+    done
+    for mode in unnamed named; do
+        for when in write 0.05 0.2 0.3; do
+            begin "SIGTERM at $when, $mode temporary file"
+            if [ "$mode" = named ]; then
+                TQ_NO_O_TMPFILE=1 kill_run TERM "$when"
+            else
+                kill_run TERM "$when"
+            fi
+            expect_whole_or_replaced
+            expect_signal_status TERM
+            if [ "$when" = write ]; then
+                [ "$unnamed" = 0 ] || [ "$seen" = "$mode" ] || fail "the write was not seen ($seen)"
+            fi
+            end
+        done
+    done
+    for signal in INT HUP; do
+        begin "SIG$signal while writing a named temporary file"
+        TQ_NO_O_TMPFILE=1 kill_run "$signal" write
+        [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        expect_whole_or_replaced
+        expect_signal_status "$signal"
+        end
+    done
+
+    begin "SIGKILL while writing a named temporary file leaves it"
+    TQ_NO_O_TMPFILE=1 kill_run KILL write
+    expect_rc 137
+    left=$(killed_temps)
+    # Unless the signal came only after the rename.
+    if ! cmp -s killed.huf complete.huf; then
+        expect_file killed.huf 'the old output'
+        [[ $left =~ ^\.killed\.huf\.[0-9a-f]{8}\.tmp$ ]] ||
+            fail "expected one .killed.huf.XXXXXXXX.tmp, found: $left"
+    fi
+    rm -f "$left"
+    end
+fi
+
+if [ "$kill_cases" = 1 ] && [ "$windows" = 1 ]; then
+    # The console handler removes the temporary file once the write has
+    # closed it; the status is the console default's (Wine 8 gives 0). Wine
+    # takes long to deliver the event, so a run seen writing often completes.
+    for when in write 0.3 0.6 0.9; do
+        begin "Ctrl+C (SIGINT to Wine) at $when"
+        kill_run INT "$when"
+        [ "$when" != write ] || [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        expect_whole_or_replaced
+        end
+    done
+fi
+
 if [ -n "$samples" ] && [ -f "$samples/sample.tbl" ]; then
     begin "the shipped sample"
     cp "$samples/sample.tbl" "$samples/sample.bmp" .

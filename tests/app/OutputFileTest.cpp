@@ -158,3 +158,67 @@ TEST(StandInOutputFileTest, DevicesAreWrittenDirectly) {
         EXPECT_EQ(error, ENOSPC);
     }
 }
+
+namespace {
+
+// The same rules whichever temporary file the writer takes: unnamed (Linux's
+// O_TMPFILE, where the file system has it) or named from the start.
+class OutputFileTempKindTest : public OutputFileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { tqtest::SetEnvironment("TQ_NO_O_TMPFILE", GetParam() ? "1" : nullptr); }
+    void TearDown() override { tqtest::SetEnvironment("TQ_NO_O_TMPFILE", nullptr); }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, OutputFileTempKindTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& kind) {
+                             return kind.param ? "Named" : "UnnamedWhereAvailable";
+                         });
+
+TEST_P(OutputFileTempKindTest, ReplacementKeepsTheRwxBitsOnly) {
+    const std::string out = dir_.File("old.huf");
+    tqtest::WriteBytes(out, "old");
+    std::error_code ec;
+    fs::permissions(out,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read | fs::perms::set_uid | fs::perms::set_gid,
+                    ec);
+    const fs::perms before = fs::status(out).permissions(); // what the platform kept of them
+    ASSERT_TRUE(Write(out, "new")) << error_;
+    EXPECT_EQ(tqtest::ReadBytes(out), "new");
+    EXPECT_EQ(fs::status(out).permissions(), before & ~(fs::perms::set_uid | fs::perms::set_gid))
+        << "set-id bits must not pass to a file of another owner";
+    ExpectOnlyEntries(1);
+}
+
+TEST_P(OutputFileTempKindTest, NewFileGetsTheModeOfAnyNewFile) {
+    const std::string plain = dir_.File("plain.huf");
+    tqtest::WriteBytes(plain, "x"); // fopen's mode under this process's umask
+    const std::string out = dir_.File("new.huf");
+    ASSERT_TRUE(Write(out, "new")) << error_;
+    EXPECT_EQ(fs::status(out).permissions(), fs::status(plain).permissions());
+    ExpectOnlyEntries(2);
+}
+
+TEST_P(OutputFileTempKindTest, FailedWriteLeavesTheOldFileAndNothingElse) {
+    const std::string out = dir_.File("limited.huf");
+    tqtest::WriteBytes(out, "keep me");
+    const tqtest::FileSizeLimit limit(1024);
+    if (!limit.active()) {
+        GTEST_SKIP() << "no file-size limit here";
+    }
+    EXPECT_FALSE(Write(out, std::string(4096, 'x')));
+    EXPECT_EQ(error_, EFBIG);
+    EXPECT_EQ(tqtest::ReadBytes(out), "keep me");
+    ExpectOnlyEntries(1);
+}
+
+TEST_P(OutputFileTempKindTest, ReplacesTheSameFileAgainAndAgain) {
+    const std::string out = dir_.File("again.huf");
+    for (const char* bytes : {"one", "two, longer", "3"}) {
+        ASSERT_TRUE(Write(out, bytes)) << error_;
+        EXPECT_EQ(tqtest::ReadBytes(out), bytes);
+    }
+    ExpectOnlyEntries(1);
+}

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -20,9 +21,14 @@ struct Notice {
 
 std::vector<Notice> gNotices;
 
+// A hook written against the record's layout compares the code directly.
+static_assert(std::is_same_v<decltype(tqDebugRecord::code), std::int32_t>);
+static_assert(offsetof(tqDebugRecord, code) == 0);
+
 void Capture(const tqDebugRecord* record) {
-    gNotices.push_back(
-        {std::vector<unsigned char>(record->code, record->code + 4), record->Code(), record->text});
+    // The bytes as a viewer receives them, and the field as a hook reads it.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    gNotices.push_back({std::vector<unsigned char>(bytes, bytes + 4), record->code, record->text});
 }
 
 // Installs the capturing hook for one test and removes it afterwards.

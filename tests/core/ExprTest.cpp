@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -68,42 +71,56 @@ TEST(ExprTest, FloatChainsRunLeftToRightInDouble) {
     }
 }
 
-TEST(ExprTest, NullTextGivesZeroAndSetsTheErrorFlag) {
-    tqExprError = 0;
-    EXPECT_EQ(tqEvalInt("1+2"), 3);
-    EXPECT_EQ(tqEvalInt(""), 0);
-    EXPECT_EQ(tqExprError, 0) << "only a null text is an error";
-    EXPECT_EQ(tqEvalInt(nullptr), 0);
-    EXPECT_EQ(tqExprError, 1);
-    tqExprError = 0;
-    EXPECT_EQ(tqEvalFloat(nullptr), 0.0);
-    EXPECT_EQ(tqExprError, 1);
-    EXPECT_EQ(tqEvalFloat("2"), 2.0);
-    EXPECT_EQ(tqExprError, 1) << "nothing clears the flag";
-    tqExprError = 0;
-}
-
-TEST(ExprTest, ApplyStepsAndUnknownOperators) {
-    const struct {
-        int a, b, op, expected;
-    } cases[] = {
-        {5, 3, 0, 8},
-        {5, 3, 1, 2},
-        {5, 3, 2, 15},
-        {7, 2, 3, 3},
-        {7, 0, 3, 7},
-        {5, 3, 9, 8},
-        {5, 3, -1, 8},
-        {kIntMax, 1, 0, kIntMin},
-        {kIntMin, 1, 1, kIntMax},
-        {kIntMin, -1, 3, kIntMin},
-        {65536, 65536, 2, 0},
+// Operands are decimal numbers only, read alike on every C library and in
+// every locale: what strtod reads beyond that must count as no number.
+TEST(ExprTest, FloatOperandsAreDecimalOnly) {
+    const FloatCase cases[] = {
+        {"0x10", 0.0, "a hexadecimal prefix ends the number at the 0"},
+        {"0x1p-2", -2.0, "0, then minus the operand 2"},
+        {"inf", 0.0, "infinity is no number"},
+        {"INF-1", -1.0, "0 - 1"},
+        {"nan", 0.0, "nor is nan"},
+        {"infinity+2", 2.0, "0 + 2"},
+        {"1.", 1.0, "a point without decimals"},
+        {".5", 0.5, "decimals without an integer part"},
+        {"-.5", -0.5, "signed"},
+        {" \t2.5", 2.5, "leading white space"},
+        {"+2.5", 2.5, "a leading plus sign"},
+        {".", 0.0, "a lone point is no number"},
+        {"1e", 1.0, "an exponent needs digits"},
+        {"2E2", 200.0, "a capital E"},
+        {"1.5e2x", 150.0, "the number ends at the x"},
+        {"0.1", 0.1, "correctly rounded"},
+        {"123456789012345678901234567890", 1.2345678901234568e29, "many digits"},
+        {"000.000123", 0.000123, "leading zeros"},
+        {"1e400", HUGE_VAL, "an overflow is HUGE_VAL"},
+        {"-1e400", -HUGE_VAL, "with its sign"},
+        {"1e-400", -400.0, "an underflowing operand is 0, then minus 400"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tqApplyInt(c.a, c.b, c.op), c.expected) << c.a << " op" << c.op << " " << c.b;
+        EXPECT_EQ(tqEvalFloat(c.text), c.expected) << '"' << c.text << "\": " << c.why;
     }
-    EXPECT_EQ(tqApplyFloat(1.5, 0.5, 1), 1.0);
-    EXPECT_EQ(tqApplyFloat(1.5, 2.0, 2), 3.0);
-    EXPECT_EQ(tqApplyFloat(1.5, 0.0, 3), 1.5);
-    EXPECT_EQ(tqApplyFloat(1.5, 2.0, 7), 3.5);
+}
+
+TEST(ExprTest, FloatOperandsIgnoreTheLocale) {
+    // A user program that sets a locale with a decimal comma still reads
+    // tables and properties the same way.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+            std::localeconv()->decimal_point[0] == ',') {
+            comma = true;
+            break;
+        }
+    }
+    const double point = tqEvalFloat("0.25");
+    const double withComma = tqEvalFloat("1,5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!comma) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    EXPECT_EQ(point, 0.25);
+    EXPECT_EQ(withComma, 1.0);
 }

@@ -64,6 +64,24 @@ TEST(ListTest, ReserveKeepsElementsAndIsExact) {
     EXPECT_EQ(Items(list), (std::vector<int>{7, 8}));
 }
 
+// Below the count, only what fits is copied and the count follows the
+// capacity: a list of 20 ints must not write 80 bytes into 20.
+TEST(ListTest, ReserveBelowTheCountTruncates) {
+    tq::List<int> list;
+    for (int i = 0; i < 20; ++i) {
+        list.Add(i * 3);
+    }
+    list.Reserve(5);
+    ExpectShape(list, 5, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list.data[i], i * 3);
+    }
+    list.Add(99);
+    EXPECT_EQ(list.count, 6);
+    EXPECT_EQ(list.capacity, 10) << "growth doubles the truncated capacity";
+    EXPECT_EQ(list.data[5], 99);
+}
+
 TEST(ListTest, AddDoublesFromSixteen) {
     tq::List<int> list;
     const struct {

@@ -18,7 +18,7 @@ std::vector<std::string> gNotices;
 std::vector<std::int32_t> gCodes;
 
 void Capture(const tqDebugRecord* record) {
-    gCodes.push_back(record->Code());
+    gCodes.push_back(record->code);
     gNotices.emplace_back(record->text);
 }
 

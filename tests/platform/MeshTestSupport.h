@@ -27,7 +27,7 @@ inline std::vector<Notice>& Notices() {
 }
 
 inline void RecordNotice(const tqDebugRecord* record) {
-    Notices().push_back({record->Code(), record->text});
+    Notices().push_back({record->code, record->text});
 }
 
 inline void PrintTo(const Notice& n, std::ostream* os) {

@@ -51,7 +51,11 @@ TEST(Timer, InitPutsBackWhateverAffinityTheThreadHad) {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     const DWORD_PTR original = SetThreadAffinityMask(self, info.dwActiveProcessorMask);
-    ASSERT_NE(original, 0u);
+    if (original == 0) {
+        // Wine under taskset, or a container's CPU set: the processors it
+        // reports are not all ours to run on.
+        GTEST_SKIP() << "this process may not run on every processor the system reports";
+    }
     const DWORD_PTR every = SetThreadAffinityMask(self, info.dwActiveProcessorMask);
     if ((every & (every - 1)) == 0) {
         SetThreadAffinityMask(self, original);
