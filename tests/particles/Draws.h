@@ -41,7 +41,7 @@ struct D3 {
 };
 
 inline D3 ToD3(const TQVEC3& v) {
-    return {v.x, v.y, v.z};
+    return {static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
 }
 inline D3 operator+(D3 a, D3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};

@@ -357,8 +357,8 @@ TEST(EmitterTest, PlaneFollowsItsFormula) {
     plane.RV = 0.75f;
     for (const unsigned seed : kSeeds) {
         const std::vector<int> n = DrawsFrom(seed, 2);
-        const double a = S(n[0]) * double{plane.RU};
-        const double b = S(n[1]) * double{plane.RV};
+        const double a = S(n[0]) * static_cast<double>(plane.RU);
+        const double b = S(n[1]) * static_cast<double>(plane.RV);
         const D3 want = ToD3(kOrigin) + a * ToD3(plane.VecU) + b * ToD3(plane.VecV);
         EXPECT_TRUE(Near(EmitFrom(plane, seed), want)) << seed;
     }
@@ -375,7 +375,8 @@ TEST(EmitterTest, DiskFollowsItsFormula) {
         const D3 w{C(n[2]), C(n[1]), C(n[0])};
         const D3 N = ToD3(disk.Normal);
         const D3 d{w.y * N.z - w.z * N.y, w.z * N.x - w.x * N.z, w.x * N.y - w.y * N.x};
-        const double r = double{disk.Radius} + n[3] * double{disk.Width} * kK;
+        const double r =
+            static_cast<double>(disk.Radius) + n[3] * static_cast<double>(disk.Width) * kK;
         const D3 want = ToD3(kOrigin) + r * Unit(d);
         EXPECT_TRUE(Near(EmitFrom(disk, seed), want)) << seed;
     }
@@ -388,7 +389,8 @@ TEST(EmitterTest, SphereFollowsItsFormula) {
     for (const unsigned seed : kSeeds) {
         const std::vector<int> n = DrawsFrom(seed, 4);
         const D3 v{C(n[2]), C(n[1]), C(n[0])};
-        const double r = double{sphere.Radius} + n[3] * double{sphere.Width} * kK;
+        const double r =
+            static_cast<double>(sphere.Radius) + n[3] * static_cast<double>(sphere.Width) * kK;
         const D3 want = ToD3(kOrigin) + r * Unit(v);
         EXPECT_TRUE(Near(EmitFrom(sphere, seed), want)) << seed;
     }
@@ -404,8 +406,8 @@ TEST(EmitterTest, RectEmitsItsOutlineOnly) {
     int edges[4] = {};
     for (int i = 0; i < kMany; ++i) {
         const TQVEC3 p = rect.Emit(kOrigin);
-        const double dx = p.x - kOrigin.x;
-        const double dz = p.z - kOrigin.z;
+        const auto dx = static_cast<double>(p.x - kOrigin.x);
+        const auto dz = static_cast<double>(p.z - kOrigin.z);
         ASSERT_EQ(p.y, kOrigin.y);
         const bool onU = std::fabs(std::fabs(dx) - 1) < 1e-6 && dz >= -1 - 1e-6 && dz < 1;
         const bool onV = std::fabs(std::fabs(dz) - 1) < 1e-6 && dx >= -1 - 1e-6 && dx < 1;
@@ -423,8 +425,8 @@ TEST(EmitterTest, PlaneNeverReachesItsPlusEdges) {
     double most[2] = {-10, -10};
     for (int i = 0; i < kMany; ++i) {
         const TQVEC3 p = plane.Emit(kOrigin);
-        const double a = p.x - kOrigin.x;
-        const double b = p.z - kOrigin.z;
+        const auto a = static_cast<double>(p.x - kOrigin.x);
+        const auto b = static_cast<double>(p.z - kOrigin.z);
         ASSERT_EQ(p.y, kOrigin.y);
         ASSERT_GE(a, -2.0);
         ASSERT_LT(a, 2.0);

@@ -329,7 +329,9 @@ TEST(ForceTest, ApplyFollowsTheStepsOverManyParticles) {
     for (int i = 0; i < 2000; ++i) {
         const TQVEC3 position{coordinate(), coordinate(), coordinate()};
         const TQVEC3 d{position.x - centre.x, position.y - centre.y, position.z - centre.z};
-        const double dx = d.x, dy = d.y, dz = d.z;
+        const auto dx = static_cast<double>(d.x);
+        const auto dy = static_cast<double>(d.y);
+        const auto dz = static_cast<double>(d.z);
         const double squared = dx * dx + dy * dy + dz * dz;
         TQVEC3 n = d;
         n.Normalize();

@@ -383,8 +383,8 @@ TEST_F(MeshEmitterTest, ResultsLieInsideTheTriangle) {
     double most = 0;
     for (int i = 0; i < 20000; ++i) {
         const TQVEC3 p = emitter.Emit(origin);
-        const double t = static_cast<double>(p.x) - double{origin.x};
-        const double s = static_cast<double>(p.y) - double{origin.y};
+        const double t = static_cast<double>(p.x) - static_cast<double>(origin.x);
+        const double s = static_cast<double>(p.y) - static_cast<double>(origin.y);
         ASSERT_EQ(p.z, origin.z);
         ASSERT_GE(t, -1e-7);
         ASSERT_GE(s, -1e-7);
