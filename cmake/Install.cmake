@@ -9,7 +9,7 @@ include(CMakePackageConfigHelpers)
 # Libraries in link order. Some exist only on one target (the Win32 stand-in)
 # or come with later subsystems, so each is taken when it is defined.
 set(TQ_INSTALL_LIBRARIES)
-foreach(lib tq_win32 winapi core engine platform particles app)
+foreach(lib tq_win32 winapi core engine platform particles startup_globals app)
   if(TARGET ${lib})
     list(APPEND TQ_INSTALL_LIBRARIES ${lib})
   endif()
