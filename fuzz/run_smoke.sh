@@ -22,6 +22,7 @@ targets=(
     "encode_fuzzer 8192 -"
     "record_fuzzer 1024 -"
     "mesh_chunk_fuzzer 4096 -"
+    "particle_fuzzer 4096 -"
 )
 
 names=()
