@@ -211,6 +211,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 // [SECTION] Threads
 
 void WINAPI Sleep(DWORD milliseconds) {
+    Call("Sleep", 0, "%u", milliseconds);
     if (milliseconds == INFINITE) {
         for (;;) {
             ::pause();
@@ -270,7 +271,11 @@ DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
 
 // [SECTION] Console
 
-BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE /*handler*/, BOOL /*add*/) {
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
+    if (Call("SetConsoleCtrlHandler", ERROR_INVALID_PARAMETER, "%p, %d",
+             reinterpret_cast<const void*>(handler), add)) {
+        return FALSE;
+    }
     return TRUE;
 }
 

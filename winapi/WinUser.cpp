@@ -442,6 +442,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         DestroyWindow(handle);
         return nullptr;
     }
+    if (!winapi::user::IsLiveWindow(handle)) {
+        return nullptr; // its own WM_CREATE destroyed it
+    }
     // Other processes find the window only once it can answer. Without a
     // safe directory it simply stays private to this process.
     if (parent == nullptr) {
@@ -613,7 +616,8 @@ HWND Activate(HWND window) {
     {
         Lock lock(S().mutex);
         previous = S().active;
-        if (S().activating > 0 || previous == window || (window != nullptr && window->destroying)) {
+        if (S().activating > 0 || previous == window ||
+            (window != nullptr && (!IsLocalLocked(window) || window->destroying))) {
             return previous;
         }
         ++S().activating;
@@ -686,7 +690,8 @@ HWND WINAPI SetFocus(HWND window) {
     {
         Lock lock(S().mutex);
         previous = S().focus;
-        if (previous == window || (window != nullptr && window->destroying)) {
+        if (previous == window ||
+            (window != nullptr && (!IsLocalLocked(window) || window->destroying))) {
             return previous;
         }
         S().focus = window;
@@ -914,6 +919,9 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         RECT r{};
         {
             Lock lock(S().mutex);
+            if (!IsLocalLocked(window)) {
+                return wasVisible ? TRUE : FALSE; // WM_SHOWWINDOW destroyed it
+            }
             r = window->rect;
         }
         WINDOWPOS pos{window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
@@ -1112,17 +1120,11 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     return RemoteForLocked(socket);
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
-    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
-             Handle(window).c_str(), Message(message).c_str(),
-             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
-             flags, timeoutMs)) {
-        if (result != nullptr) {
-            *result = 0;
-        }
-        return 0;
-    }
+namespace {
+
+// SendMessageTimeoutA without a trace of its own.
+LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                    DWORD_PTR* result) {
     LRESULT answer = 0;
     bool delivered = false;
     bool remote = false;
@@ -1144,9 +1146,28 @@ LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPA
     return delivered ? 1 : 0;
 }
 
+} // namespace
+
+LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
+    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
+             Handle(window).c_str(), Message(message).c_str(),
+             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
+             flags, timeoutMs)) {
+        if (result != nullptr) {
+            *result = 0;
+        }
+        return 0;
+    }
+    return SendTimeout(window, message, wParam, lParam, timeoutMs, result);
+}
+
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Call("SendMessageA", 0, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
+         Message(message).c_str(), static_cast<unsigned long long>(wParam),
+         static_cast<unsigned long long>(lParam));
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kRemoteSendBoundMs, &result);
+    SendTimeout(window, message, wParam, lParam, kRemoteSendBoundMs, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -1431,6 +1452,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string line = caption != nullptr ? caption : "Error";
     line += ": ";
     line += text != nullptr ? text : "";
+    // One line, whatever line breaks the text has.
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
     line += "\n";
     [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
 

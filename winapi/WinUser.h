@@ -550,6 +550,6 @@ BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, LPDEVMODEA
 // [SECTION] Message boxes
 
 // Nobody is there to answer: writes one line "CAPTION: TEXT" (caption
-// "Error" when null) to stderr and returns the default button at once
-// (IDOK for MB_OK).
+// "Error" when null, line breaks as spaces) to stderr and returns the
+// default button at once (IDOK for MB_OK).
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

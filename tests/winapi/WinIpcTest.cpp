@@ -157,6 +157,24 @@ TEST_F(StandInCrossProcess, PostedInputArrivesInTheTargetsQueueInOrder) {
     EXPECT_EQ(FindWindowA("TQPostTarget", nullptr), nullptr);
 }
 
+TEST_F(StandInCrossProcess, ABurstOfPostsBeyondTheBacklogKeepsEveryMessageInOrder) {
+    StartTarget();
+    HWND target = FindWindowA("TQPostTarget", nullptr);
+    ASSERT_NE(target, nullptr);
+    constexpr int kPosts = 200; // far more than the listening socket's backlog of 16
+    for (int i = 0; i < kPosts; ++i) {
+        ASSERT_TRUE(PostMessageA(target, WM_USER, static_cast<WPARAM>(i), 0)) << i;
+    }
+    ASSERT_TRUE(PostMessageA(target, WM_CLOSE, 0, 0));
+    for (int i = 0; i < kPosts; ++i) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "0x400 %#x 0", i);
+        ASSERT_EQ(ReadLine(), i == 0 ? "0x400 0 0" : expected);
+    }
+    EXPECT_EQ(ReadLine(), "0x10 0 0");
+    EXPECT_EQ(ExitStatus(), 0);
+}
+
 TEST_F(StandInCrossProcess, CopyDataIsSentAndAnsweredAcrossProcesses) {
     StartTarget();
     HWND target = FindWindowA("TQPostTarget", nullptr);

@@ -28,9 +28,15 @@ LRESULT gNcCreateAnswer = TRUE;
 // A WM_ACTIVATE handler that re-activates its deactivated window, as an
 // application window does.
 bool gReactivate = false;
+// A message on which the test window destroys itself; WM_NULL: never.
+UINT gDestroyOn = WM_NULL;
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     gReceived.push_back({window, message, wParam, lParam});
+    if (gDestroyOn != WM_NULL && message == gDestroyOn) {
+        DestroyWindow(window);
+        return 0;
+    }
     if (message == WM_NCCREATE) {
         return gNcCreateAnswer;
     }
@@ -53,6 +59,7 @@ protected:
         gCreateAnswer = 0;
         gNcCreateAnswer = TRUE;
         gReactivate = false;
+        gDestroyOn = WM_NULL;
         instance = GetModuleHandleA(nullptr);
     }
     void TearDown() override {
@@ -215,6 +222,25 @@ TEST_F(StandInWindows, DestroyHidesDeactivatesThenDestroysChildrenAndDropsTheQue
     SetLastError(0);
     EXPECT_FALSE(DestroyWindow(parent));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(StandInWindows, WindowsDestroyingThemselvesInAHandlerAreNotTouchedAgain) {
+    ASSERT_NE(Register("Selfish"), 0);
+    gDestroyOn = WM_CREATE;
+    EXPECT_EQ(Create("Selfish", 0xCA0000 | WS_VISIBLE), nullptr);
+    for (UINT message : {WM_SHOWWINDOW, WM_WINDOWPOSCHANGED, WM_ACTIVATE, WM_SETFOCUS}) {
+        gDestroyOn = WM_NULL;
+        HWND window = Create("Selfish");
+        ASSERT_NE(window, nullptr);
+        gDestroyOn = message;
+        ShowWindow(window, SW_SHOW);
+        EXPECT_FALSE(IsWindow(window)) << "message " << message;
+        EXPECT_EQ(GetActiveWindow(), nullptr) << "message " << message;
+    }
+    gDestroyOn = WM_WINDOWPOSCHANGED;
+    HWND moved = Create("Selfish");
+    EXPECT_TRUE(SetWindowPos(moved, HWND_TOP, 1, 2, 3, 4, SWP_SHOWWINDOW));
+    EXPECT_FALSE(IsWindow(moved));
 }
 
 TEST_F(StandInWindows, DefWindowProcCloseDestroysTheWindow) {
@@ -566,6 +592,9 @@ TEST(StandInMessageBox, WritesOneLineAndAnswersTheDefaultButton) {
     ::testing::internal::CaptureStderr();
     MessageBoxA(nullptr, "text", nullptr, MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, "two\r\nlines", "Caption", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Caption: two  lines\n");
 }
 
 } // namespace
