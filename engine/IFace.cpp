@@ -29,7 +29,7 @@ tqIFaceLocks::~tqIFaceLocks() {
 tqIFace::tqIFace() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     tqFileOpenHook = tqDefaultFileOpen;
-    std::memset(&g_tqInputState, 0, sizeof g_tqInputState);
+    std::memset(&tqInputState, 0, sizeof tqInputState);
 
     // Single-precision 1/359 and 2*pi, multiplied in double: the step is a
     // 359th of a turn, so entry 359 is the full turn again.

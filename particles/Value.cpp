@@ -44,10 +44,13 @@ tqValue::~tqValue() = default;
 
 const char* ParseVector(float* v, char* text) {
     if (text != nullptr) {
-        int i = 0;
-        for (char* token = std::strtok(text, " \t"); token != nullptr && i < 3;
-             token = std::strtok(nullptr, " \t")) {
+        // No call after the third token: a fourth is left unsplit.
+        char* token = std::strtok(text, " \t");
+        for (int i = 0; token != nullptr; token = std::strtok(nullptr, " \t")) {
             v[i++] = static_cast<float>(std::atof(token));
+            if (i == 3) {
+                break;
+            }
         }
     }
     int width = 0;

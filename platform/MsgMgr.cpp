@@ -2,7 +2,7 @@
 
 #include "engine/Startup.h"
 
-tqInputState g_tqInputState;
+tqInputStateRecord tqInputState;
 tqMsgMgr g_tqMsgMgr TQ_STARTUP(tq::startup::kMsgMgr);
 
 namespace {
@@ -23,8 +23,8 @@ long High16(long lparam) {
 }
 
 void SetKey(unsigned int code, std::uint8_t down) {
-    if (code < sizeof g_tqInputState.keyDown) {
-        g_tqInputState.keyDown[code] = down;
+    if (code < sizeof tqInputState.keyDown) {
+        tqInputState.keyDown[code] = down;
     }
 }
 
@@ -41,7 +41,7 @@ tqMsgMgr::~tqMsgMgr() {
 }
 
 void tqMsgMgr::Dispatch(HWND window, unsigned int message, unsigned int wparam, long lparam) {
-    tqInputState& state = g_tqInputState;
+    tqInputStateRecord& state = tqInputState;
     const long x = Low16(lparam);
     const long y = High16(lparam);
     switch (message) {

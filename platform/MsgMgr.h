@@ -1,6 +1,6 @@
 // tqMsgMgr: turns window messages into calls of registered handlers, one
 // public tq::List of function pointers per kind of event, and keeps the
-// global input state g_tqInputState current. One global, g_tqMsgMgr; lists
+// global input state tqInputState current. One global, g_tqMsgMgr; lists
 // allocate on their first Add. Handlers run before the state update, so they
 // see the state as it was before the message they are called for.
 #pragma once
@@ -11,10 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The framework's mouse, button, key and wheel state. Static storage, so it
-// starts zeroed; nothing here clears mouseMoved, keyPressed or keyReleased:
-// the framework's user resets them.
-struct tqInputState {
+// The framework's mouse, button, key and wheel state: one global, named
+// tqInputState as framework users know it (the type takes the suffix).
+// Static storage, so it starts zeroed; nothing here clears mouseMoved,
+// keyPressed or keyReleased: the framework's user resets them.
+struct tqInputStateRecord {
     std::int32_t mouseX;         // low 16 bits of the last WM_MOUSEMOVE lparam, unsigned
     std::int32_t mouseY;         // high 16 bits, unsigned
     std::uint8_t buttonDown[3];  // left, right, middle: 0 or 1
@@ -26,11 +27,12 @@ struct tqInputState {
     std::uint8_t keyDown[256]; // by virtual-key code
     std::int16_t wheelDelta;   // high 16 bits of the last WM_MOUSEWHEEL wparam
 };
-static_assert(sizeof(tqInputState) == 276, "274 bytes of fields and 2 of padding");
-static_assert(offsetof(tqInputState, keyDown) == 16 && offsetof(tqInputState, wheelDelta) == 272,
-              "tqInputState fields keep their places");
+static_assert(sizeof(tqInputStateRecord) == 276, "274 bytes of fields and 2 of padding");
+static_assert(offsetof(tqInputStateRecord, keyDown) == 16 &&
+                  offsetof(tqInputStateRecord, wheelDelta) == 272,
+              "tqInputStateRecord fields keep their places");
 
-extern tqInputState g_tqInputState;
+extern tqInputStateRecord tqInputState;
 
 // lparam carries WINDOWPOS* and COPYDATASTRUCT* in a long.
 static_assert(sizeof(long) == sizeof(void*), "a long holds a pointer on every target");

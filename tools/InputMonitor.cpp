@@ -46,13 +46,13 @@ std::string Text(const char* formatted) {
 }
 
 std::string Buttons() {
-    const tqInputState& s = g_tqInputState;
+    const tqInputStateRecord& s = tqInputState;
     return Text(tqFormat("buttonDown=%d,%d,%d buttonPressed=%d buttonReleased=%d", s.buttonDown[0],
                          s.buttonDown[1], s.buttonDown[2], s.buttonPressed, s.buttonReleased));
 }
 
 std::string KeyState(long code) {
-    const tqInputState& s = g_tqInputState;
+    const tqInputStateRecord& s = tqInputState;
     std::string down = code >= 0 && code < 256
                            ? Text(tqFormat("keyDown[%ld]=%d", code, s.keyDown[code]))
                            : Text(tqFormat("keyDown[%ld]=none", code));
@@ -61,7 +61,7 @@ std::string KeyState(long code) {
 
 // What each message's state suffix shows, read after the update.
 std::string StateAfter(unsigned int message, unsigned int wparam) {
-    const tqInputState& s = g_tqInputState;
+    const tqInputStateRecord& s = tqInputState;
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

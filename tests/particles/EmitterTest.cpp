@@ -70,7 +70,7 @@ const Kind kKinds[] = {
      "emitter_sphere.rec"},
 };
 
-// The published constants, written here as the design gives them.
+// The published constants, written here as they are documented.
 constexpr double kK = 3.0518509e-05;
 constexpr double kK2 = 6.1037019e-05;
 constexpr double kK4 = 1.2207404e-04;

@@ -71,6 +71,13 @@ TEST(ParseVectorTest, SplitsTheTextInPlace) {
     EXPECT_EQ(text[1], '\0') << "strtok ends the first token with a zero byte";
 }
 
+TEST(ParseVectorTest, StopsAfterTheThirdToken) {
+    float v[3] = {};
+    char text[] = "1 2 3 4 5";
+    ParseVector(v, text);
+    EXPECT_STREQ(text + 6, "4 5") << "a fourth token is never split off";
+}
+
 TEST(FormatTest, VectorAndScalarFormsAndWidths) {
     int width = 0;
     EXPECT_STREQ(FormatVector(1.0f, -0.5f, 1234.5678f, width), "1.000 -0.500 1234.568");

@@ -62,7 +62,7 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_tqMsgMgr.Clear();
-        std::memset(&g_tqInputState, 0, sizeof g_tqInputState);
+        std::memset(&tqInputState, 0, sizeof tqInputState);
         gLog.clear();
         gTimedOut = false;
     }
@@ -417,17 +417,17 @@ TEST_F(AppTest, PostedInputUpdatesTheInputState) {
     PostMessageA(w, WM_KEYDOWN, VK_SPACE, 1);
     PostMessageA(w, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u));
     RunGuarded();
-    EXPECT_EQ(g_tqInputState.mouseX, 65533);
-    EXPECT_EQ(g_tqInputState.mouseY, 7);
-    EXPECT_EQ(g_tqInputState.mouseMoved, 1);
-    EXPECT_EQ(g_tqInputState.buttonDown[0], 1);
-    EXPECT_EQ(g_tqInputState.buttonDown[1], 1);
-    EXPECT_EQ(g_tqInputState.buttonPressed, 1);
-    EXPECT_EQ(g_tqInputState.wheelDelta, -120);
-    EXPECT_EQ(g_tqInputState.keyDown['A'], 1);
-    EXPECT_EQ(g_tqInputState.keyDown[VK_SPACE], 0);
-    EXPECT_EQ(g_tqInputState.keyPressed, 1);
-    EXPECT_EQ(g_tqInputState.keyReleased, 1);
+    EXPECT_EQ(tqInputState.mouseX, 65533);
+    EXPECT_EQ(tqInputState.mouseY, 7);
+    EXPECT_EQ(tqInputState.mouseMoved, 1);
+    EXPECT_EQ(tqInputState.buttonDown[0], 1);
+    EXPECT_EQ(tqInputState.buttonDown[1], 1);
+    EXPECT_EQ(tqInputState.buttonPressed, 1);
+    EXPECT_EQ(tqInputState.wheelDelta, -120);
+    EXPECT_EQ(tqInputState.keyDown['A'], 1);
+    EXPECT_EQ(tqInputState.keyDown[VK_SPACE], 0);
+    EXPECT_EQ(tqInputState.keyPressed, 1);
+    EXPECT_EQ(tqInputState.keyReleased, 1);
 }
 
 // [SECTION] cursors

@@ -79,9 +79,9 @@ class MsgMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gCalls.clear();
-        std::memset(&g_tqInputState, 0, sizeof g_tqInputState);
+        std::memset(&tqInputState, 0, sizeof tqInputState);
     }
-    void TearDown() override { std::memset(&g_tqInputState, 0, sizeof g_tqInputState); }
+    void TearDown() override { std::memset(&tqInputState, 0, sizeof tqInputState); }
 
     void RegisterAll() {
         mgr_.onMessage.Add(OnMessage);
@@ -103,24 +103,24 @@ protected:
         mgr_.Dispatch(nullptr, message, wparam, lparam);
     }
 
-    static tqInputState Zero() {
-        tqInputState state;
+    static tqInputStateRecord Zero() {
+        tqInputStateRecord state;
         std::memset(&state, 0, sizeof state);
         return state;
     }
-    static void ExpectState(const tqInputState& expected) {
-        EXPECT_EQ(g_tqInputState.mouseX, expected.mouseX);
-        EXPECT_EQ(g_tqInputState.mouseY, expected.mouseY);
+    static void ExpectState(const tqInputStateRecord& expected) {
+        EXPECT_EQ(tqInputState.mouseX, expected.mouseX);
+        EXPECT_EQ(tqInputState.mouseY, expected.mouseY);
         for (int b = 0; b < 3; ++b) {
-            EXPECT_EQ(g_tqInputState.buttonDown[b], expected.buttonDown[b]) << "button " << b;
+            EXPECT_EQ(tqInputState.buttonDown[b], expected.buttonDown[b]) << "button " << b;
         }
-        EXPECT_EQ(g_tqInputState.buttonPressed, expected.buttonPressed);
-        EXPECT_EQ(g_tqInputState.buttonReleased, expected.buttonReleased);
-        EXPECT_EQ(g_tqInputState.mouseMoved, expected.mouseMoved);
-        EXPECT_EQ(g_tqInputState.keyPressed, expected.keyPressed);
-        EXPECT_EQ(g_tqInputState.keyReleased, expected.keyReleased);
-        EXPECT_EQ(std::memcmp(g_tqInputState.keyDown, expected.keyDown, 256), 0);
-        EXPECT_EQ(g_tqInputState.wheelDelta, expected.wheelDelta);
+        EXPECT_EQ(tqInputState.buttonPressed, expected.buttonPressed);
+        EXPECT_EQ(tqInputState.buttonReleased, expected.buttonReleased);
+        EXPECT_EQ(tqInputState.mouseMoved, expected.mouseMoved);
+        EXPECT_EQ(tqInputState.keyPressed, expected.keyPressed);
+        EXPECT_EQ(tqInputState.keyReleased, expected.keyReleased);
+        EXPECT_EQ(std::memcmp(tqInputState.keyDown, expected.keyDown, 256), 0);
+        EXPECT_EQ(tqInputState.wheelDelta, expected.wheelDelta);
     }
 
     tqMsgMgr mgr_;
@@ -132,8 +132,8 @@ struct Row {
     unsigned int message;
     unsigned int wparam;
     long lparam;
-    std::vector<std::string> calls; // before the onMessage line
-    void (*expect)(tqInputState&);  // the state change from all zero
+    std::vector<std::string> calls;      // before the onMessage line
+    void (*expect)(tqInputStateRecord&); // the state change from all zero
 };
 
 TEST_F(MsgMgrTest, EachMessageReachesItsListThenOnMessageAndUpdatesTheState) {
@@ -142,121 +142,131 @@ TEST_F(MsgMgrTest, EachMessageReachesItsListThenOnMessageAndUpdatesTheState) {
     const long copyArg = AsLong(&copy);
     const long posArg = AsLong(&pos);
     const std::vector<Row> rows = {
-        {"size: width, height", WM_SIZE, 0, Pack(800, 600), {"size 800 600"}, [](tqInputState&) {}},
+        {"size: width, height",
+         WM_SIZE,
+         0,
+         Pack(800, 600),
+         {"size 800 600"},
+         [](tqInputStateRecord&) {}},
         {"size halves are unsigned",
          WM_SIZE,
          0,
          Pack(-1, -2),
          {"size 65535 65534"},
-         [](tqInputState&) {}},
+         [](tqInputStateRecord&) {}},
         {"window position",
          WM_WINDOWPOSCHANGED,
          0,
          posArg,
          {Join("windowpos", {posArg})},
-         [](tqInputState&) {}},
+         [](tqInputStateRecord&) {}},
         {"copy data: the record, then wparam",
          WM_COPYDATA,
          9,
          copyArg,
          {Join("copydata", {copyArg, 9})},
-         [](tqInputState&) {}},
+         [](tqInputStateRecord&) {}},
         {"key down",
          WM_KEYDOWN,
          65,
          0x1E0001,
          {"keydown 65 1966081"},
-         [](tqInputState& s) { s.keyDown[65] = 1, s.keyPressed = 1; }},
+         [](tqInputStateRecord& s) { s.keyDown[65] = 1, s.keyPressed = 1; }},
         {"system key down",
          WM_SYSKEYDOWN,
          18,
          0x20380001,
          {"keydown 18 540540929"},
-         [](tqInputState& s) { s.keyDown[18] = 1, s.keyPressed = 1; }},
-        {"key up", WM_KEYUP, 65, 7, {"keyup 65 7"}, [](tqInputState& s) { s.keyReleased = 1; }},
+         [](tqInputStateRecord& s) { s.keyDown[18] = 1, s.keyPressed = 1; }},
+        {"key up",
+         WM_KEYUP,
+         65,
+         7,
+         {"keyup 65 7"},
+         [](tqInputStateRecord& s) { s.keyReleased = 1; }},
         {"system key up",
          WM_SYSKEYUP,
          18,
          8,
          {"keyup 18 8"},
-         [](tqInputState& s) { s.keyReleased = 1; }},
-        {"timer: id and lparam", WM_TIMER, 42, 0, {"timer 42 0"}, [](tqInputState&) {}},
+         [](tqInputStateRecord& s) { s.keyReleased = 1; }},
+        {"timer: id and lparam", WM_TIMER, 42, 0, {"timer 42 0"}, [](tqInputStateRecord&) {}},
         {"mouse move",
          WM_MOUSEMOVE,
          1,
          Pack(10, 20),
          {"move 10 20"},
-         [](tqInputState& s) { s.mouseX = 10, s.mouseY = 20, s.mouseMoved = 1; }},
+         [](tqInputStateRecord& s) { s.mouseX = 10, s.mouseY = 20, s.mouseMoved = 1; }},
         {"mouse left of and above the window",
          WM_MOUSEMOVE,
          0,
          Pack(-5, -1),
          {"move 65531 65535"},
-         [](tqInputState& s) { s.mouseX = 65531, s.mouseY = 65535, s.mouseMoved = 1; }},
+         [](tqInputStateRecord& s) { s.mouseX = 65531, s.mouseY = 65535, s.mouseMoved = 1; }},
         {"left down",
          WM_LBUTTONDOWN,
          1,
          Pack(3, 4),
          {"down 0 3 4"},
-         [](tqInputState& s) { s.buttonDown[0] = 1, s.buttonPressed = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[0] = 1, s.buttonPressed = 1; }},
         {"right down",
          WM_RBUTTONDOWN,
          2,
          Pack(3, 4),
          {"down 1 3 4"},
-         [](tqInputState& s) { s.buttonDown[1] = 1, s.buttonPressed = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[1] = 1, s.buttonPressed = 1; }},
         {"middle down",
          WM_MBUTTONDOWN,
          16,
          Pack(3, 4),
          {"down 2 3 4"},
-         [](tqInputState& s) { s.buttonDown[2] = 1, s.buttonPressed = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[2] = 1, s.buttonPressed = 1; }},
         {"left up",
          WM_LBUTTONUP,
          0,
          Pack(5, 6),
          {"up 0 5 6"},
-         [](tqInputState& s) { s.buttonReleased = 1; }},
+         [](tqInputStateRecord& s) { s.buttonReleased = 1; }},
         {"right up",
          WM_RBUTTONUP,
          0,
          Pack(5, 6),
          {"up 1 5 6"},
-         [](tqInputState& s) { s.buttonReleased = 1; }},
+         [](tqInputStateRecord& s) { s.buttonReleased = 1; }},
         {"middle up",
          WM_MBUTTONUP,
          0,
          Pack(5, 6),
          {"up 2 5 6"},
-         [](tqInputState& s) { s.buttonReleased = 1; }},
+         [](tqInputStateRecord& s) { s.buttonReleased = 1; }},
         {"left double-click",
          WM_LBUTTONDBLCLK,
          1,
          Pack(7, 8),
          {"dblclk 0 1 7 8"},
-         [](tqInputState& s) { s.buttonDown[0] = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[0] = 1; }},
         {"right double-click",
          WM_RBUTTONDBLCLK,
          2,
          Pack(7, 8),
          {"dblclk 1 2 7 8"},
-         [](tqInputState& s) { s.buttonDown[1] = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[1] = 1; }},
         {"middle double-click",
          WM_MBUTTONDBLCLK,
          16,
          Pack(7, 8),
          {"dblclk 2 16 7 8"},
-         [](tqInputState& s) { s.buttonDown[2] = 1; }},
+         [](tqInputStateRecord& s) { s.buttonDown[2] = 1; }},
         {"wheel: the whole word",
          WM_MOUSEWHEEL,
          PackWord(0, 120),
          0,
          {"wheel 7864320"},
-         [](tqInputState& s) { s.wheelDelta = 120; }},
-        {"char has no list", WM_CHAR, 97, 1, {}, [](tqInputState&) {}},
-        {"dead char has no list", WM_DEADCHAR, 94, 1, {}, [](tqInputState&) {}},
-        {"an unlisted message", WM_NULL, 0, 0, {}, [](tqInputState&) {}},
-        {"WM_USER", WM_USER + 5, 1, 2, {}, [](tqInputState&) {}},
+         [](tqInputStateRecord& s) { s.wheelDelta = 120; }},
+        {"char has no list", WM_CHAR, 97, 1, {}, [](tqInputStateRecord&) {}},
+        {"dead char has no list", WM_DEADCHAR, 94, 1, {}, [](tqInputStateRecord&) {}},
+        {"an unlisted message", WM_NULL, 0, 0, {}, [](tqInputStateRecord&) {}},
+        {"WM_USER", WM_USER + 5, 1, 2, {}, [](tqInputStateRecord&) {}},
     };
     RegisterAll();
     for (const Row& row : rows) {
@@ -267,7 +277,7 @@ TEST_F(MsgMgrTest, EachMessageReachesItsListThenOnMessageAndUpdatesTheState) {
         expected.push_back(Join("message", {static_cast<long>(row.message),
                                             static_cast<long>(row.wparam), row.lparam}));
         EXPECT_EQ(gCalls, expected);
-        tqInputState state = Zero();
+        tqInputStateRecord state = Zero();
         row.expect(state);
         ExpectState(state);
     }
@@ -275,20 +285,20 @@ TEST_F(MsgMgrTest, EachMessageReachesItsListThenOnMessageAndUpdatesTheState) {
 
 TEST_F(MsgMgrTest, WithoutHandlersAKeyDownStillSetsTheState) {
     Send(WM_KEYDOWN, 65, 0);
-    EXPECT_EQ(g_tqInputState.keyDown[65], 1);
-    EXPECT_EQ(g_tqInputState.keyPressed, 1);
+    EXPECT_EQ(tqInputState.keyDown[65], 1);
+    EXPECT_EQ(tqInputState.keyPressed, 1);
     EXPECT_TRUE(gCalls.empty());
 }
 
 std::vector<int> gKeySeen;
 void RecordKeyState(long code, long) {
-    gKeySeen.push_back(g_tqInputState.keyDown[code]);
+    gKeySeen.push_back(tqInputState.keyDown[code]);
 }
 std::vector<std::string> gStateAtMessage;
 void RecordStateAtMessage(HWND, unsigned int message, unsigned int, long) {
     char line[64];
     std::snprintf(line, sizeof line, "%u x=%d key=%d", message,
-                  static_cast<int>(g_tqInputState.mouseX), g_tqInputState.keyDown[65]);
+                  static_cast<int>(tqInputState.mouseX), tqInputState.keyDown[65]);
     gStateAtMessage.push_back(line);
 }
 
@@ -309,11 +319,11 @@ TEST_F(MsgMgrTest, RightDoubleClickHoldsTheButtonWithoutThePressedFlag) {
     RegisterAll();
     Send(WM_RBUTTONDBLCLK, MK_RBUTTON, Pack(11, 12));
     EXPECT_EQ(gCalls.front(), Join("dblclk", {1, MK_RBUTTON, 11, 12}));
-    EXPECT_EQ(g_tqInputState.buttonDown[1], 1);
-    EXPECT_EQ(g_tqInputState.buttonPressed, 0);
+    EXPECT_EQ(tqInputState.buttonDown[1], 1);
+    EXPECT_EQ(tqInputState.buttonPressed, 0);
     Send(WM_RBUTTONUP, 0, Pack(11, 12));
-    EXPECT_EQ(g_tqInputState.buttonDown[1], 0);
-    EXPECT_EQ(g_tqInputState.buttonReleased, 1);
+    EXPECT_EQ(tqInputState.buttonDown[1], 0);
+    EXPECT_EQ(tqInputState.buttonReleased, 1);
 }
 
 TEST_F(MsgMgrTest, MouseMoveClearsPressedAndReleasedButNotTheButtonsOrKeyFlags) {
@@ -321,15 +331,15 @@ TEST_F(MsgMgrTest, MouseMoveClearsPressedAndReleasedButNotTheButtonsOrKeyFlags) 
     Send(WM_MBUTTONUP, 0, 0);
     Send(WM_KEYDOWN, 32, 0);
     Send(WM_KEYUP, 32, 0);
-    ASSERT_EQ(g_tqInputState.buttonPressed, 1);
-    ASSERT_EQ(g_tqInputState.buttonReleased, 1);
+    ASSERT_EQ(tqInputState.buttonPressed, 1);
+    ASSERT_EQ(tqInputState.buttonReleased, 1);
     Send(WM_MOUSEMOVE, 0, Pack(1, 2));
-    EXPECT_EQ(g_tqInputState.buttonPressed, 0);
-    EXPECT_EQ(g_tqInputState.buttonReleased, 0);
-    EXPECT_EQ(g_tqInputState.buttonDown[0], 1);
-    EXPECT_EQ(g_tqInputState.keyPressed, 1);
-    EXPECT_EQ(g_tqInputState.keyReleased, 1);
-    EXPECT_EQ(g_tqInputState.mouseMoved, 1);
+    EXPECT_EQ(tqInputState.buttonPressed, 0);
+    EXPECT_EQ(tqInputState.buttonReleased, 0);
+    EXPECT_EQ(tqInputState.buttonDown[0], 1);
+    EXPECT_EQ(tqInputState.keyPressed, 1);
+    EXPECT_EQ(tqInputState.keyReleased, 1);
+    EXPECT_EQ(tqInputState.mouseMoved, 1);
 }
 
 TEST_F(MsgMgrTest, WheelTurnedTowardTheUserIsMinus120) {
@@ -337,12 +347,12 @@ TEST_F(MsgMgrTest, WheelTurnedTowardTheUserIsMinus120) {
     const unsigned int wparam = PackWord(MK_SHIFT, -120);
     Send(WM_MOUSEWHEEL, wparam, Pack(100, 200));
     EXPECT_EQ(gCalls.front(), Join("wheel", {static_cast<long>(wparam)}));
-    EXPECT_EQ(g_tqInputState.wheelDelta, -120);
+    EXPECT_EQ(tqInputState.wheelDelta, -120);
 }
 
 TEST_F(MsgMgrTest, KeyCodesOf256AndAboveReachTheHandlersButNoKeyEntry) {
     RegisterAll();
-    g_tqInputState.wheelDelta = 0x1234; // the field right after keyDown
+    tqInputState.wheelDelta = 0x1234; // the field right after keyDown
     for (unsigned int code : {256u, 300u, 0x10041u, 0xFFFFFFFFu}) {
         Send(WM_KEYDOWN, code, 0);
         Send(WM_SYSKEYUP, code, 0);
@@ -350,7 +360,7 @@ TEST_F(MsgMgrTest, KeyCodesOf256AndAboveReachTheHandlersButNoKeyEntry) {
     EXPECT_EQ(gCalls.size(), 16u);
     EXPECT_EQ(gCalls[0], "keydown 256 0");
     EXPECT_EQ(gCalls[4], "keydown 300 0");
-    tqInputState expected = Zero();
+    tqInputStateRecord expected = Zero();
     expected.keyPressed = 1;
     expected.keyReleased = 1;
     expected.wheelDelta = 0x1234;

@@ -102,8 +102,8 @@ bool MsgMgrEmpty() {
 }
 
 bool InputStateZero() {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&g_tqInputState);
-    for (std::size_t i = 0; i < sizeof g_tqInputState; ++i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&tqInputState);
+    for (std::size_t i = 0; i < sizeof tqInputState; ++i) {
         if (bytes[i] != 0) {
             return false;
         }
