@@ -43,7 +43,8 @@ tqIFace::tqIFace() {
 }
 
 // The members then go in reverse: the video and package lists, the sound
-// manager, the paths; the locks last of all.
+// manager, the paths, the window object (COM is released there); the
+// locks last of all.
 tqIFace::~tqIFace() {
     Shutdown();
 }
