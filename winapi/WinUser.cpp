@@ -1035,6 +1035,13 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 namespace {
 
+// Messages whose lParam points into the sender's memory cannot be posted.
+bool CarriesPointer(UINT message) {
+    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
+           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
+           message == WM_COPYDATA;
+}
+
 LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
     auto* window = static_cast<HWND>(context);
     if (!winapi::user::IsLiveWindow(window)) {
@@ -1045,6 +1052,11 @@ LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
 
 void DeliverPosted(void* context, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* window = static_cast<HWND>(context);
+    // Our senders refuse these; a frame that carries one anyway would hand
+    // the window procedure a pointer into nobody's memory.
+    if (CarriesPointer(message)) {
+        return;
+    }
     Lock lock(S().mutex);
     if (window == nullptr || !IsLocalLocked(window)) {
         return;
@@ -1154,13 +1166,6 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 namespace {
 
-// Messages whose lParam points into the sender's memory cannot be posted.
-bool CarriesPointer(UINT message) {
-    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
-           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
-           message == WM_COPYDATA;
-}
-
 POINT CursorPoint() {
     return {0, 0};
 }
@@ -1225,6 +1230,12 @@ bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
         return true;
     }
     return false;
+}
+
+bool IsTimerProcedure(TIMERPROC proc) {
+    Lock lock(S().mutex);
+    return std::any_of(S().timers.begin(), S().timers.end(),
+                       [proc](const Timer& t) { return t.proc == proc; });
 }
 
 // How long GetMessageA may wait before a timer of this thread is due.
@@ -1362,8 +1373,12 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam != 0) {
+        // Anyone can post WM_TIMER with any lParam: as Windows does, only a
+        // procedure some timer was set with is called, and nothing else is.
         auto* proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
+        if (IsTimerProcedure(proc)) {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
+        }
         return 0;
     }
     if (!winapi::user::IsLiveWindow(msg->hwnd)) {

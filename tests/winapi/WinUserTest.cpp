@@ -516,6 +516,30 @@ TEST_F(StandInWindows, TimerProcedureIsCalledByDispatchNotTheWindow) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(StandInWindows, PostedTimerMessagesCallOnlyProceduresOfLiveTimers) {
+    // Anyone may post WM_TIMER with any lParam; dispatching follows it only
+    // when a timer was set with that procedure.
+    ASSERT_NE(Register("PostedTimer"), 0);
+    HWND window = Create("PostedTimer");
+    gTimerProcCalls = 0;
+    gReceived.clear();
+    const auto proc = reinterpret_cast<LPARAM>(CountingTimerProc);
+    MSG msg{};
+    ASSERT_TRUE(PostMessageA(window, WM_TIMER, 5, proc));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(DispatchMessageA(&msg), 0);
+    EXPECT_EQ(gTimerProcCalls, 0) << "no timer has this procedure";
+    EXPECT_FALSE(Has(Messages(window), WM_TIMER));
+
+    ASSERT_EQ(SetTimer(window, 6, 100000, CountingTimerProc), 6u);
+    ASSERT_TRUE(PostMessageA(window, WM_TIMER, 5, proc));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(gTimerProcCalls, 1);
+    EXPECT_EQ(gTimerProcId, 5u);
+    EXPECT_TRUE(KillTimer(window, 6));
+}
+
 TEST_F(StandInWindows, TimerIdsAsWin32GivesThem) {
     ASSERT_NE(Register("Ids"), 0);
     HWND window = Create("Ids");
