@@ -107,7 +107,7 @@ RECT tqApp::CentredRect(DWORD style, DWORD exStyle) const {
 
 bool tqApp::Open(const char* windowTitle, int clientWidth, int clientHeight, unsigned char bits,
                  bool fullscreen, unsigned int value1, unsigned int value2) {
-    SetParameters(windowTitle, clientWidth, clientHeight, bits, fullscreen);
+    tqApp::SetParameters(windowTitle, clientWidth, clientHeight, bits, fullscreen);
     extraValue1 = value1;
     extraValue2 = value2;
     className = windowTitle != nullptr ? windowTitle : kDefaultClassName;
@@ -257,7 +257,7 @@ bool tqApp::EnterWindowed() {
 void tqApp::FillDesktop() {
     SetWindowLongA(window, GWL_EXSTYLE, AsLong(WS_EX_APPWINDOW));
     SetWindowLongA(window, GWL_STYLE, AsLong(kPopupStyle));
-    UseDesktopSize();
+    tqApp::UseDesktopSize();
     SetWindowPos(window, ZOrder(), 0, 0, 0, 0, SWP_SHOWWINDOW);
     SetWindowPos(window, ZOrder(), 0, 0, width, height, SWP_SHOWWINDOW);
 }
