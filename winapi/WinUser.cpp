@@ -1446,6 +1446,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string line = caption != nullptr ? caption : "Error";
     line += ": ";
     line += text != nullptr ? text : "";
+    // A box is one line of the log, whatever its text holds.
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     line += "\n";
     [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
 

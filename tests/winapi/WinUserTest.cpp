@@ -590,6 +590,10 @@ TEST(StandInMessageBox, WritesOneLineAndAnswersTheDefaultButton) {
     ::testing::internal::CaptureStderr();
     MessageBoxA(nullptr, "text", nullptr, MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, "two\r\nlines\n", "A\ncaption", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "A caption: two  lines \n")
+        << "still one line";
 }
 
 } // namespace
