@@ -79,8 +79,14 @@ tqApp::tqApp() : previous_(current) {
 tqApp::~tqApp() {
     tqApp::Shutdown();
     CoUninitialize();
-    if (current == this) {
-        current = previous_;
+    // Unlinked wherever it is in the chain, so no later tqApp falls back
+    // to one already destroyed.
+    tqApp** link = &current;
+    while (*link != nullptr && *link != this) {
+        link = &(*link)->previous_;
+    }
+    if (*link == this) {
+        *link = previous_;
     }
 }
 

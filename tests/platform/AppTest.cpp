@@ -114,6 +114,16 @@ TEST_F(AppTest, ConstructionSetsTheInitialValuesAndShowsNothing) {
         EXPECT_EQ(tqApp::current, &inner);
     }
     EXPECT_EQ(tqApp::current, &app_);
+    {
+        // Destroyed out of the order of construction: the one left is the
+        // current again, never the one already gone.
+        auto* first = new tqApp();
+        auto* second = new tqApp();
+        delete first;
+        EXPECT_EQ(tqApp::current, second);
+        delete second;
+        EXPECT_EQ(tqApp::current, &app_);
+    }
     app_.Shutdown(); // with nothing to release
     EXPECT_TRUE(boxes_.Take().empty());
 }
