@@ -1106,15 +1106,30 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
              Text(windowName).c_str())) {
         return nullptr;
     }
+    // A class may be named by its atom (a small integer in the pointer);
+    // atoms are this process's, so such a class is looked for here only.
+    const bool byAtom = className != nullptr && IS_INTRESOURCE(className);
     {
         Lock lock(S().mutex);
+        std::string atomName;
+        if (byAtom) {
+            const WindowClass* c = ClassLocked(className, nullptr, true);
+            if (c == nullptr) {
+                return nullptr;
+            }
+            atomName = c->name;
+        }
+        const char* wanted = byAtom ? atomName.c_str() : className;
         for (const auto& w : S().windows) {
             if (IsTopLevel(w.get()) && !w->destroying &&
-                (className == nullptr || SameName(className, w->className)) &&
+                (wanted == nullptr || SameName(wanted, w->className)) &&
                 (windowName == nullptr || SameName(windowName, w->title))) {
                 return w.get();
             }
         }
+    }
+    if (byAtom) {
+        return nullptr;
     }
     const std::string socket = winapi::ipc::Find(className, windowName);
     if (socket.empty()) {

@@ -113,6 +113,17 @@ TEST_F(StandInWindows, ClassRegistersOnceAndIsFoundByAnyCase) {
     EXPECT_EQ(found.hInstance, instance);
 }
 
+TEST_F(StandInWindows, FindWindowTakesTheClassByNameOrByAtom) {
+    const ATOM atom = Register("Findable");
+    ASSERT_NE(atom, 0);
+    HWND window = Create("Findable");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FindWindowA("FINDABLE", nullptr), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), nullptr), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), "title"), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom + 1), nullptr), nullptr);
+}
+
 TEST_F(StandInWindows, ClassLookupFailuresCarryWin32Codes) {
     WNDCLASSEXA found{};
     SetLastError(0);
