@@ -79,8 +79,14 @@ tqApp::tqApp() : previous_(current) {
 tqApp::~tqApp() {
     tqApp::Shutdown();
     CoUninitialize();
-    if (current == this) {
-        current = previous_;
+    // Unlinked wherever it is in the chain, so no later tqApp falls back
+    // to one already destroyed.
+    tqApp** link = &current;
+    while (*link != nullptr && *link != this) {
+        link = &(*link)->previous_;
+    }
+    if (*link == this) {
+        *link = previous_;
     }
 }
 
@@ -107,7 +113,7 @@ RECT tqApp::CentredRect(DWORD style, DWORD exStyle) const {
 
 bool tqApp::Open(const char* windowTitle, int clientWidth, int clientHeight, unsigned char bits,
                  bool fullscreen, unsigned int value1, unsigned int value2) {
-    SetParameters(windowTitle, clientWidth, clientHeight, bits, fullscreen);
+    tqApp::SetParameters(windowTitle, clientWidth, clientHeight, bits, fullscreen);
     extraValue1 = value1;
     extraValue2 = value2;
     className = windowTitle != nullptr ? windowTitle : kDefaultClassName;
@@ -257,7 +263,7 @@ bool tqApp::EnterWindowed() {
 void tqApp::FillDesktop() {
     SetWindowLongA(window, GWL_EXSTYLE, AsLong(WS_EX_APPWINDOW));
     SetWindowLongA(window, GWL_STYLE, AsLong(kPopupStyle));
-    UseDesktopSize();
+    tqApp::UseDesktopSize();
     SetWindowPos(window, ZOrder(), 0, 0, 0, 0, SWP_SHOWWINDOW);
     SetWindowPos(window, ZOrder(), 0, 0, width, height, SWP_SHOWWINDOW);
 }

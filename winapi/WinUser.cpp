@@ -1043,6 +1043,13 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 namespace {
 
+// Messages whose lParam points into the sender's memory cannot be posted.
+bool CarriesPointer(UINT message) {
+    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
+           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
+           message == WM_COPYDATA;
+}
+
 LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
     auto* window = static_cast<HWND>(context);
     if (!winapi::user::IsLiveWindow(window)) {
@@ -1053,6 +1060,11 @@ LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
 
 void DeliverPosted(void* context, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* window = static_cast<HWND>(context);
+    // Our senders refuse these; a frame that carries one anyway would hand
+    // the window procedure a pointer into nobody's memory.
+    if (CarriesPointer(message)) {
+        return;
+    }
     Lock lock(S().mutex);
     if (window == nullptr || !IsLocalLocked(window)) {
         return;
@@ -1102,15 +1114,30 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
              Text(windowName).c_str())) {
         return nullptr;
     }
+    // A class may be named by its atom (a small integer in the pointer);
+    // atoms are this process's, so such a class is looked for here only.
+    const bool byAtom = className != nullptr && IS_INTRESOURCE(className);
     {
         Lock lock(S().mutex);
+        std::string atomName;
+        if (byAtom) {
+            const WindowClass* c = ClassLocked(className, nullptr, true);
+            if (c == nullptr) {
+                return nullptr;
+            }
+            atomName = c->name;
+        }
+        const char* wanted = byAtom ? atomName.c_str() : className;
         for (const auto& w : S().windows) {
             if (IsTopLevel(w.get()) && !w->destroying &&
-                (className == nullptr || SameName(className, w->className)) &&
+                (wanted == nullptr || SameName(wanted, w->className)) &&
                 (windowName == nullptr || SameName(windowName, w->title))) {
                 return w.get();
             }
         }
+    }
+    if (byAtom) {
+        return nullptr;
     }
     const std::string socket = winapi::ipc::Find(className, windowName);
     if (socket.empty()) {
@@ -1174,13 +1201,6 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // [SECTION] Posting and the message queue
 
 namespace {
-
-// Messages whose lParam points into the sender's memory cannot be posted.
-bool CarriesPointer(UINT message) {
-    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
-           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
-           message == WM_COPYDATA;
-}
 
 POINT CursorPoint() {
     return {0, 0};
@@ -1246,6 +1266,12 @@ bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
         return true;
     }
     return false;
+}
+
+bool IsTimerProcedure(TIMERPROC proc) {
+    Lock lock(S().mutex);
+    return std::any_of(S().timers.begin(), S().timers.end(),
+                       [proc](const Timer& t) { return t.proc == proc; });
 }
 
 // How long GetMessageA may wait before a timer of this thread is due.
@@ -1383,8 +1409,12 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam != 0) {
+        // Anyone can post WM_TIMER with any lParam: as Windows does, only a
+        // procedure some timer was set with is called, and nothing else is.
         auto* proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
+        if (IsTimerProcedure(proc)) {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
+        }
         return 0;
     }
     if (!winapi::user::IsLiveWindow(msg->hwnd)) {

@@ -114,6 +114,16 @@ TEST_F(AppTest, ConstructionSetsTheInitialValuesAndShowsNothing) {
         EXPECT_EQ(tqApp::current, &inner);
     }
     EXPECT_EQ(tqApp::current, &app_);
+    {
+        // Destroyed out of the order of construction: the one left is the
+        // current again, never the one already gone.
+        auto* first = new tqApp();
+        auto* second = new tqApp();
+        delete first;
+        EXPECT_EQ(tqApp::current, second);
+        delete second;
+        EXPECT_EQ(tqApp::current, &app_);
+    }
     app_.Shutdown(); // with nothing to release
     EXPECT_TRUE(boxes_.Take().empty());
 }
@@ -231,6 +241,33 @@ TEST_F(AppTest, EnterFullscreenAndFillDesktopUseTheClippingPopup) {
     RECT placed{};
     GetWindowRect(app_.window, &placed);
     EXPECT_EQ(Show(placed), Show(RECT{0, 0, app_.width, app_.height}));
+    EXPECT_TRUE(boxes_.Take().empty());
+}
+
+// Open stores its arguments and FillDesktop reads the desktop itself: a
+// framework user's override of SetParameters or UseDesktopSize is not
+// called behind its back.
+class OverridingApp : public tqApp {
+public:
+    int setParameters = 0;
+    int useDesktopSize = 0;
+    void SetParameters(const char*, int, int, unsigned char, bool) override { ++setParameters; }
+    void UseDesktopSize() override { ++useDesktopSize; }
+};
+
+TEST_F(AppTest, OpenAndFillDesktopCallNoOverriddenHelpers) {
+    OverridingApp app;
+    ASSERT_TRUE(app.Open("tq override test", 320, 200, 24, false, 0, 0));
+    EXPECT_EQ(app.setParameters, 0);
+    EXPECT_STREQ(app.title, "tq override test");
+    EXPECT_EQ(app.width, 320);
+    EXPECT_EQ(app.height, 200);
+    EXPECT_EQ(app.bitsPerPixel, 24);
+    app.FillDesktop();
+    EXPECT_EQ(app.useDesktopSize, 0);
+    EXPECT_EQ(app.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(app.height, GetSystemMetrics(SM_CYSCREEN));
+    app.Shutdown();
     EXPECT_TRUE(boxes_.Take().empty());
 }
 

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +194,69 @@ TEST_F(StandInCrossProcess, CopyDataIsSentAndAnsweredAcrossProcesses) {
     EXPECT_TRUE(PostMessageA(target, WM_CLOSE, 0, 0));
     EXPECT_EQ(ReadLine(), "0x10 0 0");
     EXPECT_EQ(ExitStatus(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Writes one posted-message frame to the socket of the only window published
+// in `dir`, as a hostile or broken peer might: the stand-in's sender would
+// refuse to post these.
+bool PostRawFrame(const std::string& dir, UINT message, std::uint64_t wParam,
+                  std::uint64_t lParam) {
+    std::string socketPath;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) {
+                socketPath = dir + "/" + name;
+            }
+        }
+        ::closedir(listing);
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    std::vector<unsigned char> frame = {'T', 'Q', 'W', '1'};
+    const auto put = [&frame](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            frame.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        }
+    };
+    put(message, 4);
+    put(wParam, 8);
+    put(lParam, 8);
+    put(0, 4);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool sent =
+        fd >= 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return sent;
+}
+
+TEST_F(StandInCrossProcess, FramesCarryingPointersOrForeignTimerProceduresAreNotFollowed) {
+    StartTarget();
+    // lParam values that would be followed as a WINDOWPOS*, CREATESTRUCT* or
+    // TIMERPROC: the target must drop or ignore them, not crash.
+    constexpr std::uint64_t kBogus = 0x10;
+    EXPECT_TRUE(PostRawFrame(dir, WM_WINDOWPOSCHANGED, 0, kBogus));
+    EXPECT_TRUE(PostRawFrame(dir, WM_WINDOWPOSCHANGING, 0, kBogus));
+    EXPECT_TRUE(PostRawFrame(dir, WM_GETMINMAXINFO, 0, kBogus));
+    EXPECT_TRUE(PostRawFrame(dir, WM_NCCREATE, 0, kBogus));
+    EXPECT_TRUE(PostRawFrame(dir, WM_TIMER, 1, kBogus));
+    EXPECT_TRUE(PostRawFrame(dir, WM_USER, 1, 2));
+    EXPECT_TRUE(PostRawFrame(dir, WM_CLOSE, 0, 0));
+    EXPECT_EQ(ReadLine(), "0x400 0x1 0x2");
+    EXPECT_EQ(ReadLine(), "0x10 0 0");
+    EXPECT_EQ(ExitStatus(), 0) << "the target survived and closed";
 }
 
 } // namespace

@@ -120,6 +120,17 @@ TEST_F(StandInWindows, ClassRegistersOnceAndIsFoundByAnyCase) {
     EXPECT_EQ(found.hInstance, instance);
 }
 
+TEST_F(StandInWindows, FindWindowTakesTheClassByNameOrByAtom) {
+    const ATOM atom = Register("Findable");
+    ASSERT_NE(atom, 0);
+    HWND window = Create("Findable");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FindWindowA("FINDABLE", nullptr), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), nullptr), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), "title"), window);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(atom + 1), nullptr), nullptr);
+}
+
 TEST_F(StandInWindows, ClassLookupFailuresCarryWin32Codes) {
     WNDCLASSEXA found{};
     SetLastError(0);
@@ -542,6 +553,30 @@ TEST_F(StandInWindows, TimerProcedureIsCalledByDispatchNotTheWindow) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(StandInWindows, PostedTimerMessagesCallOnlyProceduresOfLiveTimers) {
+    // Anyone may post WM_TIMER with any lParam; dispatching follows it only
+    // when a timer was set with that procedure.
+    ASSERT_NE(Register("PostedTimer"), 0);
+    HWND window = Create("PostedTimer");
+    gTimerProcCalls = 0;
+    gReceived.clear();
+    const auto proc = reinterpret_cast<LPARAM>(CountingTimerProc);
+    MSG msg{};
+    ASSERT_TRUE(PostMessageA(window, WM_TIMER, 5, proc));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(DispatchMessageA(&msg), 0);
+    EXPECT_EQ(gTimerProcCalls, 0) << "no timer has this procedure";
+    EXPECT_FALSE(Has(Messages(window), WM_TIMER));
+
+    ASSERT_EQ(SetTimer(window, 6, 100000, CountingTimerProc), 6u);
+    ASSERT_TRUE(PostMessageA(window, WM_TIMER, 5, proc));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(gTimerProcCalls, 1);
+    EXPECT_EQ(gTimerProcId, 5u);
+    EXPECT_TRUE(KillTimer(window, 6));
+}
+
 TEST_F(StandInWindows, TimerIdsAsWin32GivesThem) {
     ASSERT_NE(Register("Ids"), 0);
     HWND window = Create("Ids");
@@ -593,8 +628,9 @@ TEST(StandInMessageBox, WritesOneLineAndAnswersTheDefaultButton) {
     MessageBoxA(nullptr, "text", nullptr, MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
     ::testing::internal::CaptureStderr();
-    MessageBoxA(nullptr, "two\r\nlines", "Caption", MB_OK);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Caption: two  lines\n");
+    MessageBoxA(nullptr, "two\r\nlines\n", "A\ncaption", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "A caption: two  lines \n")
+        << "still one line";
 }
 
 } // namespace
