@@ -104,6 +104,7 @@ constexpr std::uint32_t kPairMaxLength = 26;
 constexpr std::uint32_t kPairLengthBits = 6;
 constexpr std::uint32_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
+constexpr double kMaxSpoiledShare = 32;
 // The share of a chunk's bytes (1 in 16) that may go over the budget before
 // the packer falls back to the group size that never does.
 constexpr std::size_t kOverBudgetShare = 16;
@@ -259,9 +260,12 @@ std::uint32_t BuildPairs(const WordCode* singles, std::uint32_t* pairs) {
 // with an l-bit code a share of about 2^-l; groups are sized so that their
 // codes stay within kGroupBits up to three standard deviations of that
 // distribution, and never below the size that the longest code allows.
+// Data less regular than that sends too many groups over the budget: the
+// group then shrinks, one entry at a time, down to the size that never is.
 struct Plan {
-    ChunkPacker pack = nullptr;
-    ChunkPacker safe = nullptr; // the group size that never exceeds the budget
+    const ChunkPacker* packers = nullptr; // by group size
+    std::uint32_t group = 0;
+    std::uint32_t safe = 0; // the group size that never exceeds the budget
 };
 
 std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::uint32_t safe,
@@ -305,15 +309,21 @@ void PlanFor(Packer& packer, std::size_t len) {
     const double mean = weight > 0 ? sum / weight : 0;
     const double variance = weight > 0 ? std::max(0.0, squares / weight - mean * mean) : 0;
 
-    // Without a pair that fits, the table would only send every group to
-    // the code-by-code path.
+    // The pairs pay only where most of them fit: by the same shares, the
+    // share of pairs left to the code-by-code path.
+    double spoiled = 0;
+    for (const WordCode& a : packer.singles) {
+        for (const WordCode& b : packer.singles) {
+            if (a.length > 0 && b.length > 0 && a.length + b.length > kPairMaxLength) {
+                spoiled += std::ldexp(1.0, -static_cast<int>(a.length + b.length));
+            }
+        }
+    }
     std::uint32_t longestPair = 0;
-    if (packer.longest > 0 && len >= kPairMinInput) {
+    if (packer.longest > 0 && len >= kPairMinInput &&
+        spoiled <= weight * weight / kMaxSpoiledShare) {
         packer.pairs.reset(new std::uint32_t[std::size_t{1} << 16]);
         longestPair = BuildPairs(packer.singles, packer.pairs.get());
-        if (longestPair == 0) {
-            packer.pairs.reset();
-        }
     }
     const bool pairs = packer.pairs != nullptr;
     const std::uint32_t step = pairs ? 2 : 1;
@@ -322,8 +332,9 @@ void PlanFor(Packer& packer, std::size_t len) {
     const std::uint32_t unit = pairs ? longestPair : packer.longest;
     const std::uint32_t fit = unit == 0 ? most : kGroupBits / unit;
     const std::uint32_t safe = fit < most ? fit : most;
-    packer.plan.safe = packers[safe];
-    packer.plan.pack = packers[GroupFor(mean, variance, step, safe, most)];
+    packer.plan.packers = packers;
+    packer.plan.safe = safe;
+    packer.plan.group = GroupFor(mean, variance, step, safe, most);
 }
 
 // Packs `len` bytes through `sink` into `out`, which has room for all of
@@ -333,10 +344,10 @@ void PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std:
     const void* lookUp = packer.LookUpTable();
     for (std::size_t at = 0; at < len; at += kChunk) {
         const std::size_t count = len - at < kChunk ? len - at : kChunk;
-        const std::size_t repacked = plan.pack(lookUp, packer.singles, data + at, count, out, sink);
-        // Data unlike the table's own: keep to groups that always fit.
-        if (repacked * kOverBudgetShare > count) {
-            plan.pack = plan.safe;
+        const std::size_t repacked =
+            plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
+        if (repacked * kOverBudgetShare > count && plan.group > plan.safe) {
+            --plan.group;
         }
     }
 }
@@ -410,6 +421,32 @@ constexpr std::uint64_t kTailBits = 128;
 // The packed tail: kTailBits, one code more, the pending bits and a store.
 constexpr std::size_t kTailBytes = (kTailBits + 32 + 7) / 8 + 1 + kSlack;
 
+// The code bits of `len` bytes, two at a time from a table of pair lengths
+// (64 KiB): cheaper than a histogram, which would cost the threads about
+// as much as the packing itself.
+std::uint64_t PairBits(const std::uint8_t* pairLengths, const WordCode* singles,
+                       const unsigned char* data, std::size_t len) {
+    std::uint64_t sums[4] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint16_t both = 0;
+            std::memcpy(&both, data + i + 2 * k, sizeof both);
+            sums[k] += pairLengths[both];
+        }
+    }
+    std::uint64_t bits = sums[0] + sums[1] + sums[2] + sums[3];
+    for (; i + 2 <= len; i += 2) {
+        std::uint16_t both = 0;
+        std::memcpy(&both, data + i, sizeof both);
+        bits += pairLengths[both];
+    }
+    if (i < len) {
+        bits += singles[data[i]].length;
+    }
+    return bits;
+}
+
 struct Part {
     const unsigned char* data = nullptr;
     std::size_t len = 0;     // bytes of the part
@@ -454,8 +491,18 @@ std::size_t TailOf(const Packer& packer, const Part& part) {
 }
 
 // As PackWords, on `threads` threads; returns L, 0 or -1 as it does.
-std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const Entry* table,
-                          const unsigned char* data, std::size_t len, std::size_t threads) {
+std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const unsigned char* data,
+                          std::size_t len, std::size_t threads) {
+    std::unique_ptr<std::uint8_t[]> pairLengths(new std::uint8_t[std::size_t{1} << 16]);
+    for (std::uint32_t first = 0; first < 256; ++first) {
+        for (std::uint32_t second = 0; second < 256; ++second) {
+            const std::uint32_t index = std::endian::native == std::endian::little
+                                            ? second << 8 | first
+                                            : first << 8 | second;
+            pairLengths[index] = static_cast<std::uint8_t>(packer.singles[first].length +
+                                                           packer.singles[second].length);
+        }
+    }
     std::vector<Part> parts(threads);
     for (std::size_t i = 0; i < threads; ++i) {
         const std::size_t from = len / threads * i;
@@ -465,7 +512,7 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const En
     }
     RunParts(threads, [&](std::size_t i) {
         Part& part = parts[i];
-        part.bits = TotalCodeBits(table, part.data, part.len);
+        part.bits = PairBits(pairLengths.get(), packer.singles, part.data, part.len);
         part.tail = i + 1 == threads ? 0 : TailOf(packer, part);
     });
     std::uint64_t bits = 0;
@@ -543,7 +590,7 @@ int tqHuffmanEncodeOn(tqHuffman& h, const unsigned char* data, int len, std::siz
         std::int64_t packed = -1;
         if (threads > 1 && packer.longest > 0 && bytes >= threads * kTailBytes) {
             PlanFor(packer, bytes / threads);
-            packed = PackParallel(output, packer, table, data, bytes, threads);
+            packed = PackParallel(output, packer, data, bytes, threads);
         } else {
             PlanFor(packer, bytes);
             packed = PackWords(output, packer, table, data, bytes);

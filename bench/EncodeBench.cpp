@@ -222,14 +222,16 @@ void BM_Encode(benchmark::State& state, const Case* c) {
     Report(state, in.size(), static_cast<std::size_t>(packed), c);
 }
 
-// The same on the calling thread alone.
+// The same on the calling thread alone, or on the threads given as the
+// benchmark's argument.
 void BM_EncodeOneThread(benchmark::State& state, const Case* c) {
     const Bytes& in = InputFor(*c);
+    const auto threads = static_cast<std::size_t>(state.range(0));
     tqHuffman h;
     LoadInto(h, TableFor(*c));
     int packed = 0;
     for (auto _ : state) {
-        packed = tqHuffmanEncodeOn(h, in.data(), static_cast<int>(in.size()), 1);
+        packed = tqHuffmanEncodeOn(h, in.data(), static_cast<int>(in.size()), threads);
         benchmark::DoNotOptimize(h.output.data);
         benchmark::ClobberMemory();
     }
@@ -372,9 +374,25 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::string name = std::string(packer.name) + "/" + c.name;
-            benchmark::RegisterBenchmark(name.c_str(), packer.fn, &c)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), packer.fn, &c);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (packer.fn == BM_EncodeOneThread) {
+                b->Arg(1);
+            }
+        }
+    }
+    // How packing scales with threads, on the first real file there is.
+    for (const Case& c : kCases) {
+        if (c.file && CorpusHas(c)) {
+            const std::string name = std::string("EncodeThreads/") + c.name;
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_EncodeOneThread, &c);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            const auto most = static_cast<std::int64_t>(std::thread::hardware_concurrency());
+            for (std::int64_t threads = 1; threads < most; threads *= 2) {
+                b->Arg(threads);
+            }
+            b->Arg(most);
+            break;
         }
     }
     benchmark::RunSpecifiedBenchmarks();
