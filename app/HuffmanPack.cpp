@@ -94,15 +94,15 @@ constexpr std::uint32_t kGroupBits = 56;
 constexpr std::uint32_t kMaxGroup = 8;
 constexpr std::uint32_t kMaxPairGroup = 4;
 // A table of byte pairs halves the lookups. It keeps only the pairs whose
-// two codes fit 26 bits, so that an entry (code and length) is 32 bits and
-// all 64 Ki of them, 256 KiB, stay in the L2 cache; any other pair gets the
-// length kNoPair, which puts its group over the budget, and that group is
-// packed code by code. Real tables have a long tail of rare long codes:
+// two codes fit kPairMaxLength bits; any other pair gets the length
+// kNoPair, which puts its group over the budget, and that group is packed
+// code by code. Codes and lengths lie in arrays of their own, 320 KiB
+// that stay in the L2 cache, and a length loads straight into the shift
+// count. Real tables have a long tail of rare long codes:
 // the pairs they spoil are as rare as they are. The table pays for itself
 // from kPairMinInput bytes on.
-constexpr std::uint32_t kPairMaxLength = 26;
-constexpr std::uint32_t kPairLengthBits = 6;
-constexpr std::uint32_t kNoPair = kGroupBits + 1;
+constexpr std::uint32_t kPairMaxLength = 28;
+constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
 constexpr double kMaxSpoiledShare = 32;
 // The share of a chunk's bytes (1 in 16) that may go over the budget before
@@ -111,12 +111,15 @@ constexpr std::size_t kOverBudgetShare = 16;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the stores and the pair index need a plain byte order");
-static_assert(kNoPair < (1u << kPairLengthBits) && kPairMaxLength + kPairLengthBits <= 32,
-              "a pair entry holds its code and its length in 32 bits");
 
 struct WordCode {
     std::uint32_t code;   // right-aligned, below 2^length
     std::uint32_t length; // 0 to 32
+};
+
+struct PairTable {
+    std::uint32_t codes[std::size_t{1} << 16];
+    std::uint8_t lengths[std::size_t{1} << 16]; // kNoPair where the pair is not kept
 };
 
 struct BitSink {
@@ -146,15 +149,15 @@ inline void PutCode(unsigned char* out, BitSink& s, WordCode c) {
 }
 
 // The code of the kStep bytes at `in`. Pair tables are laid out in the order
-// a native 16-bit load sees the two bytes, each entry code << 6 | length.
+// a native 16-bit load sees the two bytes.
 template <std::uint32_t kStep> inline WordCode LookUp(const void* table, const unsigned char* in) {
     if constexpr (kStep == 1) {
         return static_cast<const WordCode*>(table)[in[0]];
     } else {
         std::uint16_t both = 0;
         std::memcpy(&both, in, sizeof both);
-        const std::uint32_t e = static_cast<const std::uint32_t*>(table)[both];
-        return {e >> kPairLengthBits, e & ((1u << kPairLengthBits) - 1)};
+        const auto* pairs = static_cast<const PairTable*>(table);
+        return {pairs->codes[both], pairs->lengths[both]};
     }
 }
 
@@ -234,7 +237,7 @@ bool ToWordCodes(const Entry* table, WordCode* words, std::uint32_t* longest) {
 }
 
 // Returns the longest pair kept.
-std::uint32_t BuildPairs(const WordCode* singles, std::uint32_t* pairs) {
+std::uint32_t BuildPairs(const WordCode* singles, PairTable* pairs) {
     std::uint32_t longest = 0;
     for (std::uint32_t first = 0; first < 256; ++first) {
         for (std::uint32_t second = 0; second < 256; ++second) {
@@ -245,11 +248,13 @@ std::uint32_t BuildPairs(const WordCode* singles, std::uint32_t* pairs) {
                                             : first << 8 | second;
             const std::uint32_t length = a.length + b.length;
             if (length > kPairMaxLength) {
-                pairs[index] = kNoPair;
+                pairs->codes[index] = 0;
+                pairs->lengths[index] = kNoPair;
                 continue;
             }
             const std::uint64_t code = std::uint64_t{a.code} << b.length | b.code;
-            pairs[index] = static_cast<std::uint32_t>(code) << kPairLengthBits | length;
+            pairs->codes[index] = static_cast<std::uint32_t>(code);
+            pairs->lengths[index] = static_cast<std::uint8_t>(length);
             longest = length > longest ? length : longest;
         }
     }
@@ -285,7 +290,7 @@ std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::ui
 struct Packer {
     WordCode singles[256];
     std::uint32_t longest = 0;
-    std::unique_ptr<std::uint32_t[]> pairs;
+    std::unique_ptr<PairTable> pairs;
     Plan plan;
 
     const void* LookUpTable() const {
@@ -322,7 +327,7 @@ void PlanFor(Packer& packer, std::size_t len) {
     std::uint32_t longestPair = 0;
     if (packer.longest > 0 && len >= kPairMinInput &&
         spoiled <= weight * weight / kMaxSpoiledShare) {
-        packer.pairs.reset(new std::uint32_t[std::size_t{1} << 16]);
+        packer.pairs.reset(new PairTable);
         longestPair = BuildPairs(packer.singles, packer.pairs.get());
     }
     const bool pairs = packer.pairs != nullptr;
