@@ -1,10 +1,12 @@
-// [SECTION] Encode: buffer sizing, the word packer and the exact bit packer.
+// [SECTION] Encode: buffer sizing, the word packer, packing on several
+// threads and the exact bit packer.
 //
 // Tables of ordinary codes (each value fits its length, no code beyond 32
 // bits) are packed a 64-bit word at a time: several codes are gathered per
 // store and every store writes eight bytes big-endian, so the buffer keeps
-// kSlack spare bytes past the output. Any other table takes PackBitwise, the
-// packer that defines the format, bit for bit.
+// kSlack spare bytes past the output. Large inputs are cut into parts packed
+// on threads of their own, joined before Encode returns. Any other table
+// takes PackBitwise, the packer that defines the format, bit for bit.
 #include "app/HuffmanPack.h"
 
 #include "app/Huffman.h"
@@ -96,11 +98,12 @@ constexpr std::uint32_t kMaxPairGroup = 4;
 // A table of byte pairs halves the lookups. It keeps only the pairs whose
 // two codes fit kPairMaxLength bits; any other pair gets the length
 // kNoPair, which puts its group over the budget, and that group is packed
-// code by code. Codes and lengths lie in arrays of their own, 320 KiB
-// that stay in the L2 cache, and a length loads straight into the shift
-// count. Real tables have a long tail of rare long codes:
-// the pairs they spoil are as rare as they are. The table pays for itself
-// from kPairMinInput bytes on.
+// code by code. Real tables have a long tail of rare long codes, and the
+// pairs they spoil are as rare as they are; a table with more than one
+// pair in kMaxSpoiledShare spoiled packs singles. Codes and lengths lie in
+// arrays of their own, 320 KiB that stay in the L2 cache, so that a length
+// loads straight into the shift count. The table pays for itself from
+// kPairMinInput bytes on.
 constexpr std::uint32_t kPairMaxLength = 28;
 constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
