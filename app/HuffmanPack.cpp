@@ -109,8 +109,10 @@ constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
 constexpr double kMaxSpoiledShare = 32;
 // The share of a chunk's bytes (1 in 16) that may go over the budget before
-// the packer falls back to the group size that never does.
+// the group shrinks, and the share (1 in 64) below which it may grow again.
 constexpr std::size_t kOverBudgetShare = 16;
+constexpr std::size_t kQuietShare = 64;
+constexpr std::uint32_t kQuietChunks = 16;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the stores and the pair index need a plain byte order");
@@ -265,15 +267,18 @@ std::uint32_t BuildPairs(const WordCode* singles, PairTable* pairs) {
 }
 
 // How the packer gathers codes. A table made for its data gives a byte
-// with an l-bit code a share of about 2^-l; groups are sized so that their
+// with an l-bit code a share of about 2^-l; groups start at the size whose
 // codes stay within kGroupBits up to three standard deviations of that
-// distribution, and never below the size that the longest code allows.
-// Data less regular than that sends too many groups over the budget: the
-// group then shrinks, one entry at a time, down to the size that never is.
+// distribution, never below the size that the longest code allows. Real
+// files change their kind as they go (code, then tables, then text in an
+// ELF file): where too many groups go over the budget the group shrinks one
+// entry, and after kQuietChunks chunks with hardly any it grows one again.
 struct Plan {
     const ChunkPacker* packers = nullptr; // by group size
     std::uint32_t group = 0;
     std::uint32_t safe = 0; // the group size that never exceeds the budget
+    std::uint32_t most = 0;
+    std::uint32_t quiet = 0; // chunks in a row with hardly any group over budget
 };
 
 std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::uint32_t safe,
@@ -335,7 +340,14 @@ void PlanFor(Packer& packer, std::size_t len) {
     }
     const bool pairs = packer.pairs != nullptr;
     const std::uint32_t step = pairs ? 2 : 1;
-    const std::uint32_t most = pairs ? kMaxPairGroup : kMaxGroup;
+    // Nor larger than the shortest codes could fill.
+    std::uint32_t shortest = 0;
+    for (const WordCode& w : packer.singles) {
+        shortest = w.length > 0 && (shortest == 0 || w.length < shortest) ? w.length : shortest;
+    }
+    const std::uint32_t most =
+        std::max(1u, std::min(pairs ? kMaxPairGroup : kMaxGroup,
+                              shortest == 0 ? kMaxGroup : kGroupBits / (step * shortest)));
     const ChunkPacker* packers = pairs ? kPairPackers : kSinglePackers;
     const std::uint32_t unit = pairs ? longestPair : packer.longest;
     const std::uint32_t fit = unit == 0 ? most : kGroupBits / unit;
@@ -343,6 +355,7 @@ void PlanFor(Packer& packer, std::size_t len) {
     packer.plan.packers = packers;
     packer.plan.safe = safe;
     packer.plan.group = GroupFor(mean, variance, step, safe, most);
+    packer.plan.most = most;
 }
 
 // Packs `len` bytes through `sink` into `out`, which has room for all of
@@ -354,8 +367,12 @@ void PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std:
         const std::size_t count = len - at < kChunk ? len - at : kChunk;
         const std::size_t repacked =
             plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
-        if (repacked * kOverBudgetShare > count && plan.group > plan.safe) {
-            --plan.group;
+        if (repacked * kOverBudgetShare > count) {
+            plan.group = plan.group > plan.safe ? plan.group - 1 : plan.group;
+            plan.quiet = 0;
+        } else if (repacked * kQuietShare <= count && ++plan.quiet == kQuietChunks) {
+            plan.group = plan.group < plan.most ? plan.group + 1 : plan.group;
+            plan.quiet = 0;
         }
     }
 }
