@@ -360,3 +360,29 @@ TEST(HuffmanPackTest, OnlyLargeInputsArePackedOnSeveralThreads) {
     EXPECT_GE(large, 1u);
     EXPECT_LE(large, cores);
 }
+
+TEST(HuffmanPackTest, InputsThatChangeTheirKindMatchTheReference) {
+    // Stretches of short codes and of long ones, each many chunks long, so
+    // that the packer's groups shrink and grow again on the way.
+    Rng rng(3141);
+    PackFixture f;
+    for (int s = 0; s < 256; ++s) {
+        const std::uint32_t length = s < 16 ? 1 + static_cast<std::uint32_t>(s) % 4
+                                            : 12 + static_cast<std::uint32_t>(s) % 17;
+        f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+    }
+    Bytes in;
+    for (int stretch = 0; stretch < 6; ++stretch) {
+        const std::size_t n =
+            (stretch % 2 == 0 ? 400000u : 70000u) + static_cast<std::size_t>(rng() % 1000);
+        for (std::size_t i = 0; i < n; ++i) {
+            in.push_back(
+                static_cast<std::uint8_t>(stretch % 2 == 0 ? rng() % 16 : 16 + rng() % 240));
+        }
+    }
+    const Bytes expected = f.Reference(in);
+    EXPECT_EQ(f.Encode(in), expected);
+    for (const std::size_t threads : {2u, 5u}) {
+        EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
+    }
+}
