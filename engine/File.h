@@ -1,9 +1,9 @@
 // tqFile: a whole file held in memory, zero-terminated after its last byte,
-// with typed little-endian reads. Large files are mapped copy-on-write
-// rather than read, where the host can (writes through begin stay private). Files are opened by
-// name through the installable opener tqFileOpenHook; the caller owns what it returns and deletes
-// it. The typed reads and Seek do NOT check the end of the contents: callers stay within GetSize().
-// Read is the one checked copy.
+// with typed little-endian reads; large files are mapped copy-on-write where
+// the host can (writes through begin stay private). Files are opened by name
+// through the installable opener tqFileOpenHook; the caller owns what it
+// returns and deletes it. The typed reads and Seek do NOT check the end of
+// the contents: callers stay within GetSize(). Read is the one checked copy.
 #pragma once
 
 #include "core/Str.h"
