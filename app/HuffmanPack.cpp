@@ -503,6 +503,41 @@ template <typename Job> void RunParts(std::size_t count, const Job& job) {
     }
 }
 
+// A table whose every code is 8 bits long (as random or compressed data
+// gets) swaps each byte for another, with no bits to align: each thread
+// maps its part directly. L is len + 1, the last byte 0x00.
+bool EveryCodeIsAByte(const WordCode* singles) {
+    for (int b = 0; b < 256; ++b) {
+        if (singles[b].length != 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int ByteForByte(tq::List<char>& output, const WordCode* singles, const unsigned char* data,
+                std::size_t len, std::size_t threads) {
+    unsigned char bytes[256];
+    for (int b = 0; b < 256; ++b) {
+        bytes[b] = static_cast<unsigned char>(singles[b].code);
+    }
+    output.count = 0;
+    output.Resize(static_cast<std::int32_t>(len + 1));
+    auto* out = reinterpret_cast<unsigned char*>(output.data);
+    const std::size_t parts = threads > 1 ? threads : 1;
+    const unsigned char* map = bytes;
+    RunParts(parts, [map, out, data, len, parts](std::size_t i) {
+        // By value: stores through a char pointer could alias any captured
+        // reference, which would then be reloaded for every byte.
+        const std::size_t to = i + 1 == parts ? len : len / parts * (i + 1);
+        for (std::size_t at = len / parts * i; at < to; ++at) {
+            out[at] = map[data[at]];
+        }
+    });
+    out[len] = 0;
+    return output.count;
+}
+
 // The bytes at the end of the part whose codes make up at least kTailBits
 // (all of them when the part has fewer bits).
 std::size_t TailOf(const Packer& packer, const Part& part) {
@@ -612,6 +647,9 @@ int tqHuffmanEncodeOn(tqHuffman& h, const unsigned char* data, int len, std::siz
     Packer packer;
     if (ToWordCodes(table, packer.singles, &packer.longest)) {
         const auto bytes = static_cast<std::size_t>(len);
+        if (EveryCodeIsAByte(packer.singles) && bytes + 1 <= kMaxOutput) {
+            return ByteForByte(output, packer.singles, data, bytes, threads);
+        }
         std::int64_t packed = -1;
         if (threads > 1 && packer.longest > 0 && bytes >= threads * kTailBytes) {
             PlanFor(packer, bytes / threads);
