@@ -340,7 +340,7 @@ void PlanFor(Packer& packer, std::size_t len) {
     }
     const bool pairs = packer.pairs != nullptr;
     const std::uint32_t step = pairs ? 2 : 1;
-    // Nor larger than the shortest codes could fill.
+    // A group larger than the shortest codes could fill is always over budget.
     std::uint32_t shortest = 0;
     for (const WordCode& w : packer.singles) {
         shortest = w.length > 0 && (shortest == 0 || w.length < shortest) ? w.length : shortest;
