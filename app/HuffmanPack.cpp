@@ -1,18 +1,26 @@
-// [SECTION] Encode: buffer sizing, the word packer and the exact bit packer.
+// [SECTION] Encode: buffer sizing, the word packer, packing on several
+// threads and the exact bit packer.
 //
 // Tables of ordinary codes (each value fits its length, no code beyond 32
 // bits) are packed a 64-bit word at a time: several codes are gathered per
 // store and every store writes eight bytes big-endian, so the buffer keeps
-// kSlack spare bytes past the output. Any other table takes PackBitwise, the
-// packer that defines the format, bit for bit.
+// kSlack spare bytes past the output. Large inputs are cut into parts packed
+// on threads of their own, joined before Encode returns. Any other table
+// takes PackBitwise, the packer that defines the format, bit for bit.
+#include "app/HuffmanPack.h"
+
 #include "app/Huffman.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,15 +95,24 @@ constexpr std::size_t kChunk = std::size_t{1} << 14;
 constexpr std::uint32_t kGroupBits = 56;
 constexpr std::uint32_t kMaxGroup = 8;
 constexpr std::uint32_t kMaxPairGroup = 4;
-// A table of byte pairs halves the lookups; it needs pair codes within 32
-// bits, an input long enough to repay its 64 Ki entries, and a skewed
-// table: uniform 8-bit codes touch all 512 KiB of it, past the L2 cache.
-constexpr std::uint32_t kPairMaxLength = 16;
+// A table of byte pairs halves the lookups. It keeps only the pairs whose
+// two codes fit kPairMaxLength bits; any other pair gets the length
+// kNoPair, which puts its group over the budget, and that group is packed
+// code by code. Real tables have a long tail of rare long codes, and the
+// pairs they spoil are as rare as they are; a table with more than one
+// pair in kMaxSpoiledShare spoiled packs singles. Codes and lengths lie in
+// arrays of their own, 320 KiB that stay in the L2 cache, so that a length
+// loads straight into the shift count. The table pays for itself from
+// kPairMinInput bytes on.
+constexpr std::uint32_t kPairMaxLength = 28;
+constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
-constexpr double kPairMaxMeanLength = 7.5;
+constexpr double kMaxSpoiledShare = 32;
 // The share of a chunk's bytes (1 in 16) that may go over the budget before
-// the packer falls back to the group size that never does.
+// the group shrinks, and the share (1 in 64) below which it may grow again.
 constexpr std::size_t kOverBudgetShare = 16;
+constexpr std::size_t kQuietShare = 64;
+constexpr std::uint32_t kQuietChunks = 16;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the stores and the pair index need a plain byte order");
@@ -103,6 +120,11 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 struct WordCode {
     std::uint32_t code;   // right-aligned, below 2^length
     std::uint32_t length; // 0 to 32
+};
+
+struct PairTable {
+    std::uint32_t codes[std::size_t{1} << 16];
+    std::uint8_t lengths[std::size_t{1} << 16]; // kNoPair where the pair is not kept
 };
 
 struct BitSink {
@@ -131,15 +153,16 @@ inline void PutCode(unsigned char* out, BitSink& s, WordCode c) {
     Store(out, s);
 }
 
-// The table index of the kStep bytes at `in`; pair tables are laid out in
-// the order a native 16-bit load sees the two bytes.
-template <std::uint32_t kStep> inline std::uint32_t IndexAt(const unsigned char* in) {
+// The code of the kStep bytes at `in`. Pair tables are laid out in the order
+// a native 16-bit load sees the two bytes.
+template <std::uint32_t kStep> inline WordCode LookUp(const void* table, const unsigned char* in) {
     if constexpr (kStep == 1) {
-        return in[0];
+        return static_cast<const WordCode*>(table)[in[0]];
     } else {
         std::uint16_t both = 0;
         std::memcpy(&both, in, sizeof both);
-        return both;
+        const auto* pairs = static_cast<const PairTable*>(table);
+        return {pairs->codes[both], pairs->lengths[both]};
     }
 }
 
@@ -147,7 +170,7 @@ template <std::uint32_t kStep> inline std::uint32_t IndexAt(const unsigned char*
 // whose codes exceed kGroupBits is packed again code by code; returns the
 // bytes that were.
 template <std::uint32_t kStep, std::uint32_t kGroup>
-std::size_t PackChunk(const WordCode* table, const WordCode* singles, const unsigned char* in,
+std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned char* in,
                       std::size_t count, unsigned char* out, BitSink& sink) {
     constexpr std::size_t kBytes = kStep * kGroup;
     BitSink s = sink;
@@ -160,7 +183,7 @@ std::size_t PackChunk(const WordCode* table, const WordCode* singles, const unsi
         std::uint64_t group = 0;
         std::uint32_t bits = 0;
         for (std::uint32_t k = 0; k < kGroup; ++k) {
-            const WordCode c = table[IndexAt<kStep>(in + i + kStep * k)];
+            const WordCode c = LookUp<kStep>(table, in + i + kStep * k);
             group = (group << c.length) | c.code;
             bits += c.length;
         }
@@ -182,8 +205,8 @@ std::size_t PackChunk(const WordCode* table, const WordCode* singles, const unsi
     return over;
 }
 
-using ChunkPacker = std::size_t (*)(const WordCode*, const WordCode*, const unsigned char*,
-                                    std::size_t, unsigned char*, BitSink&);
+using ChunkPacker = std::size_t (*)(const void*, const WordCode*, const unsigned char*, std::size_t,
+                                    unsigned char*, BitSink&);
 
 constexpr ChunkPacker kSinglePackers[kMaxGroup + 1] = {
     nullptr,         PackChunk<1, 1>, PackChunk<1, 2>, PackChunk<1, 3>, PackChunk<1, 4>,
@@ -218,7 +241,9 @@ bool ToWordCodes(const Entry* table, WordCode* words, std::uint32_t* longest) {
     return true;
 }
 
-void BuildPairs(const WordCode* singles, WordCode* pairs) {
+// Returns the longest pair kept.
+std::uint32_t BuildPairs(const WordCode* singles, PairTable* pairs) {
+    std::uint32_t longest = 0;
     for (std::uint32_t first = 0; first < 256; ++first) {
         for (std::uint32_t second = 0; second < 256; ++second) {
             const WordCode a = singles[first];
@@ -226,20 +251,34 @@ void BuildPairs(const WordCode* singles, WordCode* pairs) {
             const std::uint32_t index = std::endian::native == std::endian::little
                                             ? second << 8 | first
                                             : first << 8 | second;
+            const std::uint32_t length = a.length + b.length;
+            if (length > kPairMaxLength) {
+                pairs->codes[index] = 0;
+                pairs->lengths[index] = kNoPair;
+                continue;
+            }
             const std::uint64_t code = std::uint64_t{a.code} << b.length | b.code;
-            pairs[index] = {static_cast<std::uint32_t>(code), a.length + b.length};
+            pairs->codes[index] = static_cast<std::uint32_t>(code);
+            pairs->lengths[index] = static_cast<std::uint8_t>(length);
+            longest = length > longest ? length : longest;
         }
     }
+    return longest;
 }
 
 // How the packer gathers codes. A table made for its data gives a byte
-// with an l-bit code a share of about 2^-l; groups are sized so that their
+// with an l-bit code a share of about 2^-l; groups start at the size whose
 // codes stay within kGroupBits up to three standard deviations of that
-// distribution, and never below the size that the longest code allows.
+// distribution, never below the size that the longest code allows. Real
+// files change their kind as they go (code, then tables, then text in an
+// ELF file): where too many groups go over the budget the group shrinks one
+// entry, and after kQuietChunks chunks with hardly any it grows one again.
 struct Plan {
-    bool pairs = false;
-    ChunkPacker pack = nullptr;
-    ChunkPacker safe = nullptr; // the group size that never exceeds the budget
+    const ChunkPacker* packers = nullptr; // by group size
+    std::uint32_t group = 0;
+    std::uint32_t safe = 0; // the group size that never exceeds the budget
+    std::uint32_t most = 0;
+    std::uint32_t quiet = 0; // chunks in a row with hardly any group over budget
 };
 
 std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::uint32_t safe,
@@ -254,14 +293,27 @@ std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::ui
     return group;
 }
 
-Plan PlanFor(const WordCode* words, std::uint32_t longest, std::size_t len) {
+// Everything a packing pass reads; built once per Encode, shared read-only
+// by the packing threads.
+struct Packer {
+    WordCode singles[256];
+    std::uint32_t longest = 0;
+    std::unique_ptr<PairTable> pairs;
+    Plan plan;
+
+    const void* LookUpTable() const {
+        return pairs ? static_cast<const void*>(pairs.get()) : static_cast<const void*>(singles);
+    }
+};
+
+void PlanFor(Packer& packer, std::size_t len) {
     double weight = 0;
     double sum = 0;
     double squares = 0;
-    for (int b = 0; b < 256; ++b) {
-        if (words[b].length > 0) {
-            const auto length = static_cast<double>(words[b].length);
-            const double share = std::ldexp(1.0, -static_cast<int>(words[b].length));
+    for (const WordCode& w : packer.singles) {
+        if (w.length > 0) {
+            const auto length = static_cast<double>(w.length);
+            const double share = std::ldexp(1.0, -static_cast<int>(w.length));
             weight += share;
             sum += share * length;
             squares += share * length * length;
@@ -270,24 +322,66 @@ Plan PlanFor(const WordCode* words, std::uint32_t longest, std::size_t len) {
     const double mean = weight > 0 ? sum / weight : 0;
     const double variance = weight > 0 ? std::max(0.0, squares / weight - mean * mean) : 0;
 
-    Plan plan;
-    plan.pairs = longest > 0 && longest <= kPairMaxLength && len >= kPairMinInput &&
-                 mean <= kPairMaxMeanLength;
-    const std::uint32_t step = plan.pairs ? 2 : 1;
-    const std::uint32_t most = plan.pairs ? kMaxPairGroup : kMaxGroup;
-    const ChunkPacker* packers = plan.pairs ? kPairPackers : kSinglePackers;
-    const std::uint32_t fit = longest == 0 ? most : kGroupBits / (step * longest);
+    // The pairs pay only where most of them fit: by the same shares, the
+    // share of pairs left to the code-by-code path.
+    double spoiled = 0;
+    for (const WordCode& a : packer.singles) {
+        for (const WordCode& b : packer.singles) {
+            if (a.length > 0 && b.length > 0 && a.length + b.length > kPairMaxLength) {
+                spoiled += std::ldexp(1.0, -static_cast<int>(a.length + b.length));
+            }
+        }
+    }
+    std::uint32_t longestPair = 0;
+    if (packer.longest > 0 && len >= kPairMinInput &&
+        spoiled <= weight * weight / kMaxSpoiledShare) {
+        packer.pairs.reset(new PairTable);
+        longestPair = BuildPairs(packer.singles, packer.pairs.get());
+    }
+    const bool pairs = packer.pairs != nullptr;
+    const std::uint32_t step = pairs ? 2 : 1;
+    // A group larger than the shortest codes could fill is always over budget.
+    std::uint32_t shortest = 0;
+    for (const WordCode& w : packer.singles) {
+        shortest = w.length > 0 && (shortest == 0 || w.length < shortest) ? w.length : shortest;
+    }
+    const std::uint32_t most =
+        std::max(1u, std::min(pairs ? kMaxPairGroup : kMaxGroup,
+                              shortest == 0 ? kMaxGroup : kGroupBits / (step * shortest)));
+    const ChunkPacker* packers = pairs ? kPairPackers : kSinglePackers;
+    const std::uint32_t unit = pairs ? longestPair : packer.longest;
+    const std::uint32_t fit = unit == 0 ? most : kGroupBits / unit;
     const std::uint32_t safe = fit < most ? fit : most;
-    plan.safe = packers[safe];
-    plan.pack = packers[GroupFor(mean, variance, step, safe, most)];
-    return plan;
+    packer.plan.packers = packers;
+    packer.plan.safe = safe;
+    packer.plan.group = GroupFor(mean, variance, step, safe, most);
+    packer.plan.most = most;
+}
+
+// Packs `len` bytes through `sink` into `out`, which has room for all of
+// them; `plan` adapts to the data as it goes.
+void PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std::size_t len,
+               unsigned char* out, BitSink& sink) {
+    const void* lookUp = packer.LookUpTable();
+    for (std::size_t at = 0; at < len; at += kChunk) {
+        const std::size_t count = len - at < kChunk ? len - at : kChunk;
+        const std::size_t repacked =
+            plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
+        if (repacked * kOverBudgetShare > count) {
+            plan.group = plan.group > plan.safe ? plan.group - 1 : plan.group;
+            plan.quiet = 0;
+        } else if (repacked * kQuietShare <= count && ++plan.quiet == kQuietChunks) {
+            plan.group = plan.group < plan.most ? plan.group + 1 : plan.group;
+            plan.quiet = 0;
+        }
+    }
 }
 
 // Returns L, 0 when the output would not fit in 32 bits, or -1 when the
 // slack does not fit beside an output just below that limit (the exact
 // packer then does the whole input).
-std::int64_t PackWords(tq::List<char>& output, const WordCode* codes, std::uint32_t longest,
-                       const Entry* table, const unsigned char* data, std::size_t len) {
+std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry* table,
+                       const unsigned char* data, std::size_t len) {
     // 2 * len bytes hold the output while codes average under 16 bits; an
     // empty input still encodes to its one byte 0x00. The exact length is
     // counted only when a chunk might not fit, or before the first one where
@@ -302,22 +396,15 @@ std::int64_t PackWords(tq::List<char>& output, const WordCode* codes, std::uint3
         output.Resize(static_cast<std::int32_t>(room + kSlack));
     }
 
-    Plan plan = PlanFor(codes, longest, len);
-    std::unique_ptr<WordCode[]> pairs;
-    if (plan.pairs) {
-        pairs.reset(new WordCode[std::size_t{1} << 16]);
-        BuildPairs(codes, pairs.get());
-    }
-    const WordCode* lookUp = plan.pairs ? pairs.get() : codes;
-
+    Plan plan = packer.plan;
     BitSink sink;
     for (std::size_t at = 0; at < len; at += kChunk) {
         const std::size_t count = len - at < kChunk ? len - at : kChunk;
         // After the first chunk, 12 bits a byte or more suggest the doubled
         // buffer will not do: growing it now copies little.
         const bool outgrowing = at == kChunk && 8 * std::uint64_t{sink.p} >= 12 * std::uint64_t{at};
-        if (!exact &&
-            (!doubled || outgrowing || sink.p + (7 + count * std::uint64_t{longest}) / 8 >= room)) {
+        if (!exact && (!doubled || outgrowing ||
+                       sink.p + (7 + count * std::uint64_t{packer.longest}) / 8 >= room)) {
             const std::uint64_t bits =
                 8 * std::uint64_t{sink.p} + sink.n + TotalCodeBits(table, data + at, len - at);
             const std::uint64_t need = 1 + bits / 8;
@@ -334,12 +421,8 @@ std::int64_t PackWords(tq::List<char>& output, const WordCode* codes, std::uint3
                 output.Reserve(static_cast<std::int32_t>(need + kSlack));
             }
         }
-        auto* out = reinterpret_cast<unsigned char*>(output.data);
-        const std::size_t repacked = plan.pack(lookUp, codes, data + at, count, out, sink);
-        // Data unlike the table's own: keep to groups that always fit.
-        if (repacked * kOverBudgetShare > count) {
-            plan.pack = plan.safe;
-        }
+        PackRange(packer, plan, data + at, count, reinterpret_cast<unsigned char*>(output.data),
+                  sink);
     }
     // The last store writes the incomplete byte, or the 0x00 that a whole
     // number of bytes gets.
@@ -348,24 +431,237 @@ std::int64_t PackWords(tq::List<char>& output, const WordCode* codes, std::uint3
     return output.count;
 }
 
+// [SECTION] Packing on several threads.
+//
+// The input is cut into one part per thread. Each part's first bit is known
+// from the bit counts of the parts before it, so every thread packs its part
+// straight into the output at that bit. Where two parts meet, the later
+// part's first byte holds bits of both, and the earlier part's stores reach
+// eight bytes past its last one: each thread but the last therefore leaves
+// the last kTailBits or more of its bits to the calling thread, which packs
+// them after the join into a small buffer and joins them in, ORing the one
+// shared byte. The threads touch nothing but their own part of the output.
+
+constexpr std::uint64_t kTailBits = 128;
+// The packed tail: kTailBits, one code more, the pending bits and a store.
+constexpr std::size_t kTailBytes = (kTailBits + 32 + 7) / 8 + 1 + kSlack;
+
+// The code bits of `len` bytes, two at a time from a table of pair lengths
+// (64 KiB): cheaper than a histogram, which would cost the threads about
+// as much as the packing itself.
+std::uint64_t PairBits(const std::uint8_t* pairLengths, const WordCode* singles,
+                       const unsigned char* data, std::size_t len) {
+    std::uint64_t sums[4] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint16_t both = 0;
+            std::memcpy(&both, data + i + 2 * k, sizeof both);
+            sums[k] += pairLengths[both];
+        }
+    }
+    std::uint64_t bits = sums[0] + sums[1] + sums[2] + sums[3];
+    for (; i + 2 <= len; i += 2) {
+        std::uint16_t both = 0;
+        std::memcpy(&both, data + i, sizeof both);
+        bits += pairLengths[both];
+    }
+    if (i < len) {
+        bits += singles[data[i]].length;
+    }
+    return bits;
+}
+
+struct Part {
+    const unsigned char* data = nullptr;
+    std::size_t len = 0;     // bytes of the part
+    std::size_t tail = 0;    // of them, the last ones the calling thread packs
+    std::uint64_t bits = 0;  // code bits of the part
+    std::uint64_t first = 0; // output bit where the part starts
+    BitSink sink;            // where the thread stopped
+};
+
+// Runs job(i) for i in [0, count): count - 1 threads and the calling one.
+// A thread the system refuses runs its job on the calling thread instead.
+template <typename Job> void RunParts(std::size_t count, const Job& job) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    std::vector<std::size_t> refused;
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(job, i);
+        } catch (const std::system_error&) {
+            refused.push_back(i);
+        }
+    }
+    job(std::size_t{0});
+    for (const std::size_t i : refused) {
+        job(i);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
+// A table whose every code is 8 bits long (as random or compressed data
+// gets) swaps each byte for another, with no bits to align: each thread
+// maps its part directly. L is len + 1, the last byte 0x00.
+bool EveryCodeIsAByte(const WordCode* singles) {
+    for (int b = 0; b < 256; ++b) {
+        if (singles[b].length != 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int ByteForByte(tq::List<char>& output, const WordCode* singles, const unsigned char* data,
+                std::size_t len, std::size_t threads) {
+    unsigned char bytes[256];
+    for (int b = 0; b < 256; ++b) {
+        bytes[b] = static_cast<unsigned char>(singles[b].code);
+    }
+    output.count = 0;
+    output.Resize(static_cast<std::int32_t>(len + 1));
+    auto* out = reinterpret_cast<unsigned char*>(output.data);
+    const std::size_t parts = threads > 1 ? threads : 1;
+    const unsigned char* map = bytes;
+    RunParts(parts, [map, out, data, len, parts](std::size_t i) {
+        // By value: stores through a char pointer could alias any captured
+        // reference, which would then be reloaded for every byte.
+        const std::size_t to = i + 1 == parts ? len : len / parts * (i + 1);
+        for (std::size_t at = len / parts * i; at < to; ++at) {
+            out[at] = map[data[at]];
+        }
+    });
+    out[len] = 0;
+    return output.count;
+}
+
+// The bytes at the end of the part whose codes make up at least kTailBits
+// (all of them when the part has fewer bits).
+std::size_t TailOf(const Packer& packer, const Part& part) {
+    std::uint64_t bits = 0;
+    std::size_t tail = 0;
+    while (tail < part.len && bits < kTailBits) {
+        ++tail;
+        bits += packer.singles[part.data[part.len - tail]].length;
+    }
+    return tail;
+}
+
+// As PackWords, on `threads` threads; returns L, 0 or -1 as it does.
+std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const unsigned char* data,
+                          std::size_t len, std::size_t threads) {
+    std::unique_ptr<std::uint8_t[]> pairLengths(new std::uint8_t[std::size_t{1} << 16]);
+    for (std::uint32_t first = 0; first < 256; ++first) {
+        for (std::uint32_t second = 0; second < 256; ++second) {
+            const std::uint32_t index = std::endian::native == std::endian::little
+                                            ? second << 8 | first
+                                            : first << 8 | second;
+            pairLengths[index] = static_cast<std::uint8_t>(packer.singles[first].length +
+                                                           packer.singles[second].length);
+        }
+    }
+    std::vector<Part> parts(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        const std::size_t from = len / threads * i;
+        const std::size_t to = i + 1 == threads ? len : len / threads * (i + 1);
+        parts[i].data = data + from;
+        parts[i].len = to - from;
+    }
+    RunParts(threads, [&](std::size_t i) {
+        Part& part = parts[i];
+        part.bits = PairBits(pairLengths.get(), packer.singles, part.data, part.len);
+        part.tail = i + 1 == threads ? 0 : TailOf(packer, part);
+    });
+    std::uint64_t bits = 0;
+    for (Part& part : parts) {
+        part.first = bits;
+        bits += part.bits;
+    }
+    const std::uint64_t need = 1 + bits / 8;
+    if (need + kSlack > kMaxOutput) {
+        if (need > kMaxOutput) {
+            output.Resize(0);
+            return 0;
+        }
+        return -1;
+    }
+    output.count = 0;
+    output.Resize(static_cast<std::int32_t>(need + kSlack));
+    auto* out = reinterpret_cast<unsigned char*>(output.data);
+
+    RunParts(threads, [&](std::size_t i) {
+        Part& part = parts[i];
+        part.sink.p = static_cast<std::size_t>(part.first / 8);
+        part.sink.n = static_cast<std::uint32_t>(part.first % 8);
+        Plan plan = packer.plan;
+        PackRange(packer, plan, part.data, part.len - part.tail, out, part.sink);
+    });
+
+    // From the last part back: a part that is all tail starts on the byte
+    // that the tail before it ORs into, and must be copied in first.
+    for (std::size_t i = threads - 1; i-- > 0;) {
+        Part& part = parts[i];
+        unsigned char tail[kTailBytes] = {};
+        BitSink local = part.sink;
+        local.p = 0;
+        Plan plan = packer.plan;
+        PackRange(packer, plan, part.data + part.len - part.tail, part.tail, tail, local);
+        Store(tail, local);
+        const std::size_t shared = static_cast<std::size_t>(parts[i + 1].first / 8);
+        assert(part.sink.p + local.p == shared);
+        std::memcpy(out + part.sink.p, tail, local.p);
+        out[shared] = static_cast<unsigned char>(out[shared] | tail[local.p]);
+    }
+    BitSink& last = parts[threads - 1].sink;
+    Store(out, last);
+    output.count = static_cast<std::int32_t>(last.p + 1);
+    return output.count;
+}
+
 } // namespace
 
-int tqHuffman::Encode(const unsigned char* data, int len) {
+// [SECTION] Encode.
+
+std::size_t tqHuffmanPackThreads(int len) {
+    // Below this a thread costs more than it saves.
+    constexpr std::size_t kMinParallelInput = std::size_t{4} << 20;
+    constexpr std::size_t kMinPerThread = std::size_t{1} << 20;
+    if (len < 0 || static_cast<std::size_t>(len) < kMinParallelInput) {
+        return 1;
+    }
+    const std::size_t cores = std::thread::hardware_concurrency();
+    const std::size_t most = static_cast<std::size_t>(len) / kMinPerThread;
+    return std::max<std::size_t>(1, std::min(cores, most));
+}
+
+int tqHuffmanEncodeOn(tqHuffman& h, const unsigned char* data, int len, std::size_t threads) {
     if (len < 0 || data == nullptr) {
         len = 0;
     }
-    const Entry* table = codes.count >= 256 ? codes.data : kNoCodes;
+    tq::List<char>& output = h.output;
+    const Entry* table = h.codes.count >= 256 ? h.codes.data : kNoCodes;
 
-    WordCode words[256];
-    std::uint32_t longestWord = 0;
-    if (ToWordCodes(table, words, &longestWord)) {
-        const std::int64_t packed =
-            PackWords(output, words, longestWord, table, data, static_cast<std::size_t>(len));
+    Packer packer;
+    if (ToWordCodes(table, packer.singles, &packer.longest)) {
+        const auto bytes = static_cast<std::size_t>(len);
+        if (EveryCodeIsAByte(packer.singles) && bytes + 1 <= kMaxOutput) {
+            return ByteForByte(output, packer.singles, data, bytes, threads);
+        }
+        std::int64_t packed = -1;
+        if (threads > 1 && packer.longest > 0 && bytes >= threads * kTailBytes) {
+            PlanFor(packer, bytes / threads);
+            packed = PackParallel(output, packer, data, bytes, threads);
+        } else {
+            PlanFor(packer, bytes);
+            packed = PackWords(output, packer, table, data, bytes);
+        }
         if (packed >= 0) {
             return static_cast<int>(packed);
         }
     }
-
     // 2 * len bytes hold the output while codes average under 16 bits; past
     // that, or past 32-bit sizes, the exact length decides.
     std::int32_t longest = 0;
@@ -395,4 +691,8 @@ int tqHuffman::Encode(const unsigned char* data, int len) {
     auto* out = reinterpret_cast<unsigned char*>(output.data);
     output.count = PackBitwise(table, data, len, out);
     return output.count;
+}
+
+int tqHuffman::Encode(const unsigned char* data, int len) {
+    return tqHuffmanEncodeOn(*this, data, len, tqHuffmanPackThreads(len));
 }

@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 void tqAdviseLargeBlock(void* block, std::size_t bytes) {
@@ -21,5 +22,46 @@ void tqAdviseLargeBlock(void* block, std::size_t bytes) {
 #else
     static_cast<void>(block);
     static_cast<void>(bytes);
+#endif
+}
+
+void* tqMapFileCopy(int fd, std::size_t bytes, std::size_t* mapped) {
+    *mapped = 0;
+#if defined(__linux__)
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || bytes == 0) {
+        return nullptr;
+    }
+    const auto pageBytes = static_cast<std::size_t>(page);
+    // One byte past the file, rounded up to whole pages: the kernel zeroes
+    // the last file page beyond the end, and where the file ends on a page
+    // boundary the anonymous page reserved behind it is the zero byte.
+    const std::size_t length = (bytes / pageBytes + 1) * pageBytes;
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    if (mmap(block, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        munmap(block, length);
+        return nullptr;
+    }
+    madvise(block, bytes, MADV_WILLNEED);
+    *mapped = length;
+    return block;
+#else
+    static_cast<void>(fd);
+    static_cast<void>(bytes);
+    return nullptr;
+#endif
+}
+
+void tqUnmapFileCopy(void* block, std::size_t mapped) {
+#if defined(__linux__)
+    if (block != nullptr && mapped > 0) {
+        munmap(block, mapped);
+    }
+#else
+    static_cast<void>(block);
+    static_cast<void>(mapped);
 #endif
 }

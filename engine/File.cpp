@@ -32,6 +32,18 @@ std::intptr_t Distance(const char* from, const char* to) {
                                       reinterpret_cast<std::uintptr_t>(from));
 }
 
+// Files from this size on are mapped where the host can: below it one read
+// costs less than setting up and tearing down a mapping.
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+
+void Release(char* contents, std::size_t mapped) {
+    if (mapped > 0) {
+        tqUnmapFileCopy(contents, mapped);
+    } else {
+        ::operator delete(contents);
+    }
+}
+
 } // namespace
 
 bool tqFileIsLoadable(const char* filePath) {
@@ -69,19 +81,33 @@ bool tqFile::Open(const char* filePath) {
         return false;
     }
     const auto bytes = static_cast<std::size_t>(end);
-    auto* fresh = static_cast<char*>(::operator new(bytes + 1));
-    tqAdviseLargeBlock(fresh, bytes + 1);
-    const std::size_t got = bytes == 0 ? 0 : std::fread(fresh, 1, bytes, stream);
+    // Mapped, a large input is neither copied nor faulted into fresh memory
+    // before its reader starts.
+    std::size_t mapped = 0;
+    char* fresh = nullptr;
+    if (bytes >= kMapFrom) {
+        fresh = static_cast<char*>(tqMapFileCopy(::fileno(stream), bytes, &mapped));
+    }
+    std::size_t got = bytes;
+    if (fresh != nullptr) {
+        std::fseek(stream, end, SEEK_SET);
+    } else {
+        fresh = static_cast<char*>(::operator new(bytes + 1));
+        tqAdviseLargeBlock(fresh, bytes + 1);
+        got = bytes == 0 ? 0 : std::fread(fresh, 1, bytes, stream);
+    }
     // A file that shrank under us would leave bytes we never read; one that
     // has more than its size says (it grew, or it is a pseudo-file such as
     // /proc/self/status, which reports 0 bytes) would be taken short.
     const bool atEnd = got == bytes && std::fgetc(stream) == EOF;
     std::fclose(stream);
     if (!atEnd) {
-        ::operator delete(fresh);
+        Release(fresh, mapped);
         return false;
     }
-    fresh[bytes] = '\0';
+    if (mapped == 0) {
+        fresh[bytes] = '\0';
+    }
 
     // The path may be this file's own name or lie in its contents, both of
     // which Close releases: take the copy first.
@@ -89,6 +115,7 @@ bool tqFile::Open(const char* filePath) {
     opened.Set(filePath);
     Close();
     size = static_cast<std::int32_t>(bytes);
+    mapped_ = mapped;
     data = fresh;
     begin = fresh;
     cur = fresh;
@@ -98,7 +125,8 @@ bool tqFile::Open(const char* filePath) {
 
 void tqFile::Close() {
     if (data != nullptr) {
-        ::operator delete(data);
+        Release(data, mapped_);
+        mapped_ = 0;
         data = nullptr;
         begin = nullptr;
         cur = nullptr;

@@ -1,12 +1,14 @@
 // tqFile: a whole file held in memory, zero-terminated after its last byte,
-// with typed little-endian reads. Files are opened by name through the
-// installable opener tqFileOpenHook; the caller owns what it returns and
-// deletes it. The typed reads and Seek do NOT check the end of the contents:
-// callers stay within GetSize(). Read is the one checked copy.
+// with typed little-endian reads; large files are mapped copy-on-write where
+// the host can (writes through begin stay private). Files are opened by name
+// through the installable opener tqFileOpenHook; the caller owns what it
+// returns and deletes it. The typed reads and Seek do NOT check the end of
+// the contents: callers stay within GetSize(). Read is the one checked copy.
 #pragma once
 
 #include "core/Str.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class tqFile {
@@ -49,6 +51,8 @@ public:
 
 private:
     std::uint32_t TakeLE(int bytes);
+
+    std::size_t mapped_ = 0; // bytes of the mapping behind data; 0 when data was allocated
 };
 
 using tqFileOpenFn = tqFile* (*)(const char* name, int flags);

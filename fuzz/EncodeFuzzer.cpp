@@ -8,13 +8,16 @@
 //          inputs; bits 5 to 7 the input's distance from an 8-byte boundary
 //   1      longest generated length (mod 41); 0 leaves entries empty
 //   2      seed of the generated codes and lengths
-//   3      number of explicit entries (mod 64), each 6 bytes: symbol,
-//          length (mod 41), code (4 bytes, little-endian)
+//   3      bits 0 to 5: number of explicit entries, each 6 bytes: symbol,
+//          length (mod 41), code (4 bytes, little-endian); bits 6 and 7:
+//          the packing threads, 0 for Encode's own choice, else 2, 5 or 16
+//          (inputs of a few bytes then have parts all tail)
 //   rest   the input, at most kMaxInput bytes
 //
 // Missing header bytes count as 0. Lengths up to 40 cover codes past 32
 // bits and inputs averaging over 16 bits a byte.
 #include "app/Huffman.h"
+#include "app/HuffmanPack.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/app/ReferencePacker.h"
 
@@ -40,6 +43,8 @@ enum Flags : unsigned {
     kRepeat = 16,
 };
 constexpr unsigned kOffsetShift = 5;
+constexpr unsigned kThreadShift = 6;
+constexpr std::size_t kThreads[4] = {0, 2, 5, 16};
 
 class Bytes {
 public:
@@ -80,13 +85,14 @@ std::uint32_t CutToLength(std::uint32_t code, std::int32_t length) {
 // Packs through `h` from storage that ends right after the input, so that
 // reading one byte too far is caught, and compares with the reference.
 void CheckEncode(tqHuffman& h, const std::vector<std::uint8_t>& input, std::size_t offset,
-                 bool nullWhenEmpty) {
+                 bool nullWhenEmpty, std::size_t threads) {
     const std::unique_ptr<std::uint8_t[]> storage(new std::uint8_t[input.size() + offset]);
     if (!input.empty()) {
         std::memcpy(storage.get() + offset, input.data(), input.size());
     }
     const std::uint8_t* data = input.empty() && nullWhenEmpty ? nullptr : storage.get() + offset;
-    const int n = h.Encode(data, static_cast<int>(input.size()));
+    const auto len = static_cast<int>(input.size());
+    const int n = threads == 0 ? h.Encode(data, len) : tqHuffmanEncodeOn(h, data, len, threads);
     tqfuzz::Check(n == h.output.count && n <= h.output.capacity, "the length is what was stored");
     const tqHuffman::defTable* table = h.codes.count == 256 ? h.codes.data : nullptr;
     tqfuzz::CheckSameBytes(h.output.data, n, tqtest::ReferencePack(table, input), "Encode");
@@ -99,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flags = in.Next();
     const int longest = in.Next() % (kMaxLength + 1);
     const std::uint32_t seed = in.Next();
-    const int explicitEntries = in.Next() % 64;
+    const std::uint8_t entriesAndThreads = in.Next();
+    const int explicitEntries = entriesAndThreads % 64;
+    const std::size_t threads = kThreads[entriesAndThreads >> kThreadShift];
 
     tqHuffman h;
     if ((flags & kNoTable) == 0) {
@@ -139,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < before.size(); ++i) {
             before[i] = static_cast<std::uint8_t>(255 - i % 256);
         }
-        CheckEncode(h, before, 0, false);
+        CheckEncode(h, before, 0, false, threads);
     }
-    CheckEncode(h, input, flags >> kOffsetShift, (flags & kNullWhenEmpty) != 0);
+    CheckEncode(h, input, flags >> kOffsetShift, (flags & kNullWhenEmpty) != 0, threads);
     return 0;
 }

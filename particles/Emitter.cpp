@@ -30,6 +30,13 @@ float ShellDistance(float radius, float width) {
 
 } // namespace
 
+using tq::record::RecordBytes;
+static_assert(RecordBytes<TQVEC3>(tqEmitterLine::kTypeName) == 17);
+static_assert(RecordBytes<TQVEC3, TQVEC3>(tqEmitterRect::kTypeName) == 29);
+static_assert(RecordBytes<TQVEC3, TQVEC3, float, float>(tqEmitterPlane::kTypeName) == 38);
+static_assert(RecordBytes<TQVEC3, float, float>(tqEmitterDisk::kTypeName) == 25);
+static_assert(RecordBytes<float, float>(tqEmitterSphere::kTypeName) == 15);
+
 int tq::draw::Next() {
     return std::rand() % 32766;
 }

@@ -63,6 +63,14 @@ const char* GetVector(const TQVEC3& v, int& width) {
 
 } // namespace
 
+using tq::record::RecordBytes;
+static_assert(RecordBytes<TQVEC3>(tqForceAcceler::kTypeName) == 16);
+static_assert(RecordBytes<TQVEC3, float>(tqForcePush::kTypeName) == 21);
+static_assert(RecordBytes<TQVEC3, float>(tqForceGravity::kTypeName) == 24);
+static_assert(RecordBytes<TQVEC3, TQVEC3, float>(tqForceTwirl::kTypeName) == 34);
+static_assert(RecordBytes<TQVEC3, TQVEC3, float>(tqForceRotate::kTypeName) == 35);
+static_assert(RecordBytes<TQVEC3, float, float>(tqForceWave::kTypeName) == 25);
+
 // [SECTION] tqForce
 
 bool tqForce::ExtraTest(std::int32_t /*arg*/) {

@@ -7,6 +7,8 @@
 #include "core/Vec3.h"
 #include "particles/Record.h"
 
+#include <string>
+
 namespace tq::record {
 
 struct Packer {
@@ -35,7 +37,14 @@ template <class Field> constexpr int FloatsOf() {
 
 // The payload's float count: 3 per vector, 1 per scalar.
 template <class... Fields> constexpr int FloatCount() {
-    return (FloatsOf<Fields>() + ...);
+    return (0 + ... + FloatsOf<Fields>());
+}
+
+// The record's byte size, name field and payload, at compile time: the
+// classes pin their published sizes with it.
+template <class... Fields> constexpr int RecordBytes(const char* typeName) {
+    return static_cast<int>(std::char_traits<char>::length(typeName)) + 1 +
+           4 * FloatCount<Fields...>();
 }
 
 template <class... Fields>

@@ -1,13 +1,16 @@
+#include "app/HuffmanPack.h"
 #include "app/Huffman.h"
 
 #include "tests/app/ReferencePacker.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,5 +250,139 @@ TEST(HuffmanPackTest, OutputsEndingOnWholeWordsGetTheirZeroByte) {
         ASSERT_EQ(out.size(), n + 1) << n;
         EXPECT_EQ(out.back(), 0x00) << n;
         EXPECT_EQ(Bytes(out.begin(), out.end() - 1), in) << n;
+    }
+}
+
+// [SECTION] Long-tail tables, and packing on several threads.
+
+namespace {
+
+// A table like those made for real files: a byte's share falls by `ratio`
+// per rank, and its length is the share's Shannon length, so common bytes
+// get a few bits and the rare tail up to 32. Inputs follow the same shares.
+struct LongTail {
+    double shares[256];
+    std::uint32_t lengths[256];
+};
+
+LongTail MakeLongTail(double ratio) {
+    LongTail t{};
+    double total = 0;
+    for (int s = 0; s < 256; ++s) {
+        t.shares[s] = std::pow(ratio, s);
+        total += t.shares[s];
+    }
+    for (int s = 0; s < 256; ++s) {
+        t.shares[s] /= total;
+        const double bits = std::ceil(-std::log2(t.shares[s]));
+        t.lengths[s] = static_cast<std::uint32_t>(std::min(32.0, std::max(1.0, bits)));
+    }
+    return t;
+}
+
+Bytes DrawFrom(const LongTail& t, Rng& rng, std::size_t n) {
+    std::discrete_distribution<int> pick(std::begin(t.shares), std::end(t.shares));
+    Bytes in(n);
+    for (auto& b : in) {
+        // One byte in 512 from anywhere, so the rarest codes turn up too.
+        b = static_cast<std::uint8_t>(rng() % 512 == 0 ? rng() : static_cast<unsigned>(pick(rng)));
+    }
+    return in;
+}
+
+Bytes EncodeOn(PackFixture& f, const Bytes& in, std::size_t threads) {
+    const int n = tqHuffmanEncodeOn(f.h_, in.data(), static_cast<int>(in.size()), threads);
+    EXPECT_EQ(n, f.h_.output.count);
+    EXPECT_LE(f.h_.output.count, f.h_.output.capacity) << "never reported beyond storage";
+    return Bytes(f.h_.output.data, f.h_.output.data + n);
+}
+
+constexpr std::size_t kThreadCounts[] = {1, 2, 3, 8, 15};
+
+} // namespace
+
+TEST(HuffmanPackTest, LongTailTablesMatchTheReferenceOnEveryThreadCount) {
+    // Ratios from a steep tail (lengths 1 to 32) to a flat one (few pairs
+    // of long codes fit the pair table).
+    Rng rng(1414);
+    for (const double ratio : {0.5, 0.8, 0.93, 0.985}) {
+        const LongTail t = MakeLongTail(ratio);
+        PackFixture f;
+        for (int s = 0; s < 256; ++s) {
+            f.h_.codes.data[s] = {s, ValueOf(rng, t.lengths[s]),
+                                  static_cast<std::int32_t>(t.lengths[s]), 0.0f};
+        }
+        for (const std::size_t n : {0u, 1u, 7u, 1000u, 65537u, 262157u, 600001u}) {
+            const Bytes in = DrawFrom(t, rng, n);
+            const Bytes expected = f.Reference(in);
+            ASSERT_EQ(f.Encode(in), expected) << "ratio " << ratio << ", " << n << " bytes";
+            for (const std::size_t threads : kThreadCounts) {
+                ASSERT_EQ(EncodeOn(f, in, threads), expected)
+                    << "ratio " << ratio << ", " << n << " bytes on " << threads << " threads";
+            }
+        }
+    }
+}
+
+TEST(HuffmanPackTest, EveryTableShapePacksAlikeOnSeveralThreads) {
+    // Parts of a few bytes, parts with fewer bits than the tail the calling
+    // thread packs, parts that meet on a byte boundary (8-bit codes).
+    Rng rng(2718);
+    for (const TableShape& shape : kTableShapes) {
+        PackFixture f;
+        for (int s = 0; s < 256; ++s) {
+            const std::uint32_t length = shape.length(rng, s);
+            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+        }
+        for (const InputShape& input : kInputShapes) {
+            for (const std::size_t n : {0u, 5u, 64u, 333u, 4096u, 40003u, 262151u}) {
+                Bytes in(n);
+                for (auto& b : in) {
+                    b = input.next(rng);
+                }
+                const Bytes expected = f.Reference(in);
+                for (const std::size_t threads : {2u, 7u}) {
+                    ASSERT_EQ(EncodeOn(f, in, threads), expected)
+                        << shape.name << ", " << input.name << " input of " << n << " bytes on "
+                        << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
+TEST(HuffmanPackTest, OnlyLargeInputsArePackedOnSeveralThreads) {
+    EXPECT_EQ(tqHuffmanPackThreads(-1), 1u);
+    EXPECT_EQ(tqHuffmanPackThreads(0), 1u);
+    EXPECT_EQ(tqHuffmanPackThreads(1 << 20), 1u);
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t large = tqHuffmanPackThreads(1 << 30);
+    EXPECT_GE(large, 1u);
+    EXPECT_LE(large, cores);
+}
+
+TEST(HuffmanPackTest, InputsThatChangeTheirKindMatchTheReference) {
+    // Stretches of short codes and of long ones, each many chunks long, so
+    // that the packer's groups shrink and grow again on the way.
+    Rng rng(3141);
+    PackFixture f;
+    for (int s = 0; s < 256; ++s) {
+        const std::uint32_t length = s < 16 ? 1 + static_cast<std::uint32_t>(s) % 4
+                                            : 12 + static_cast<std::uint32_t>(s) % 17;
+        f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+    }
+    Bytes in;
+    for (int stretch = 0; stretch < 6; ++stretch) {
+        const std::size_t n =
+            (stretch % 2 == 0 ? 400000u : 70000u) + static_cast<std::size_t>(rng() % 1000);
+        for (std::size_t i = 0; i < n; ++i) {
+            in.push_back(
+                static_cast<std::uint8_t>(stretch % 2 == 0 ? rng() % 16 : 16 + rng() % 240));
+        }
+    }
+    const Bytes expected = f.Reference(in);
+    EXPECT_EQ(f.Encode(in), expected);
+    for (const std::size_t threads : {2u, 5u}) {
+        EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
     }
 }

@@ -230,3 +230,66 @@ TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
     EXPECT_STREQ(f->begin, "fallback seven");
     EXPECT_TRUE(gNotices.empty()) << "the fallback answers instead of the notice";
 }
+
+// [SECTION] Large files, which the host may map rather than read.
+
+namespace {
+
+std::string Pattern(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(FileTest, LargeFilesLoadWholeAndTerminated) {
+    // Ending on a page boundary, the terminator is a page of its own.
+    const std::size_t sizes[] = {std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
+                                 (std::size_t{3} << 20) - 17};
+    for (const std::size_t n : sizes) {
+        const std::string bytes = Pattern(n);
+        const std::string path = Make("large.bin", bytes);
+        tqFile f;
+        ASSERT_TRUE(f.Open(path.c_str())) << n;
+        ASSERT_EQ(f.GetSize(), static_cast<int>(n));
+        EXPECT_EQ(std::memcmp(f.begin, bytes.data(), n), 0) << n;
+        EXPECT_EQ(f.begin[n], '\0') << n;
+        f.Seek(4, 2);
+        EXPECT_EQ(f.GetUInt(),
+                  static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 4])) |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 3])) << 8 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 2])) << 16 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 1])) << 24);
+    }
+}
+
+TEST_F(FileTest, WritingThroughALargeFileLeavesTheFileAsItWas) {
+    const std::string bytes = Pattern(std::size_t{2} << 20);
+    const std::string path = Make("written.bin", bytes);
+    {
+        tqFile f;
+        ASSERT_TRUE(f.Open(path.c_str()));
+        std::memset(f.begin, 'x', bytes.size());
+        EXPECT_EQ(f.begin[bytes.size() - 1], 'x');
+    }
+    tqFile again;
+    ASSERT_TRUE(again.Open(path.c_str()));
+    EXPECT_EQ(std::memcmp(again.begin, bytes.data(), bytes.size()), 0);
+}
+
+TEST_F(FileTest, ReopeningALargeFileUnderItsOwnNameIsSafe) {
+    tqFile f;
+    const std::string path = Make("again-large.bin", Pattern(std::size_t{1} << 20));
+    ASSERT_TRUE(f.Open(path.c_str()));
+    const std::string second = Pattern((std::size_t{1} << 20) + 5);
+    tqtest::WriteBytes(path, second);
+    ASSERT_TRUE(f.Open(f.name.str));
+    ASSERT_EQ(f.GetSize(), static_cast<int>(second.size()));
+    EXPECT_EQ(std::memcmp(f.begin, second.data(), second.size()), 0);
+    EXPECT_STREQ(f.name.str, path.c_str());
+    f.Close();
+    EXPECT_EQ(f.data, nullptr);
+}

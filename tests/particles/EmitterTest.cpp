@@ -349,6 +349,35 @@ TEST(EmitterTest, RectFollowsItsFormula) {
     }
 }
 
+// The first draw after a small seed is small in some C libraries, so one
+// emission per seed can leave an edge unchecked: emit many in a row.
+TEST(EmitterTest, RectFollowsItsFormulaOnEveryEdge) {
+    tqEmitterRect rect;
+    rect.VecU = {2.0f, 0.5f, 0.0f};
+    rect.VecV = {0.0f, -1.0f, 3.0f};
+    const D3 u = ToD3(rect.VecU);
+    const D3 v = ToD3(rect.VecV);
+    const D3 o = ToD3(kOrigin);
+    constexpr int kInARow = 32;
+    int checked[4] = {};
+    for (const unsigned seed : kSeeds) {
+        const std::vector<int> n = DrawsFrom(seed, 2 * kInARow);
+        for (int i = 0; i < kInARow; ++i) {
+            const auto e = static_cast<int>(n[static_cast<std::size_t>(2 * i)] * kK4);
+            const double f = S(n[static_cast<std::size_t>(2 * i + 1)]);
+            const D3 want = e == 0   ? o + u + f * v
+                            : e == 1 ? o - u + f * v
+                            : e == 2 ? o + v + f * u
+                                     : o - v + f * u;
+            ASSERT_TRUE(Near(rect.Emit(kOrigin), want)) << seed << " #" << i << " edge " << e;
+            ++checked[e];
+        }
+    }
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_GT(checked[e], kInARow) << "edge " << e;
+    }
+}
+
 TEST(EmitterTest, PlaneFollowsItsFormula) {
     tqEmitterPlane plane;
     plane.VecU = {1.0f, 1.0f, 0.0f};
