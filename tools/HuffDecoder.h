@@ -1,0 +1,92 @@
+// tqHuffDecoder: turns the encoder's packed bits back into bytes, given the
+// code table they were packed with. Build() accepts only tables the encoder
+// packs as plain, prefix-free bit strings; Decode() then reads a whole
+// encoded buffer. The format has no header and pads with 1 to 8 zero bits,
+// so without the symbol count an all-zero code can make the end ambiguous:
+// Decode reports the range instead of guessing. Allocates in Build (lookup
+// tables) and Decode (scratch and output); one Decode at a time.
+#pragma once
+
+#include "app/Huffman.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tqHuffDecoder {
+public:
+    // The stream is decoded in blocks; each block is cut into `chains`
+    // stretches decoded side by side from guessed starts, and each guess is
+    // joined to the true decode where the two meet (Huffman codes fall back
+    // into step within a few codes). A stretch that does not meet within
+    // `syncSymbols` codes is decoded again from its true start.
+    struct Options {
+        std::uint64_t blockBits = std::uint64_t{8} << 20; // 1 MiB of encoded bytes
+        std::uint32_t chains = 4;                         // 1 or 4
+        std::uint32_t syncSymbols = 2048;
+    };
+
+    enum class Status {
+        kOk,
+        kNoCode,     // bitOffset: the bits there match no code
+        kInsideCode, // bitOffset: the stream ends inside the code starting there
+        kShort,      // the stream ends at a code boundary before `count` symbols
+        kLonger,     // more than the 8 padding bits follow the `count` symbols
+        kBadPadding, // bitOffset: a padding bit that is not zero
+        kNoPadding,  // the last code ends at the stream's end: no padding at all
+        kTooLarge,   // more than 2^31 - 1 symbols
+    };
+
+    struct Result {
+        Status status = Status::kOk;
+        std::uint64_t bitOffset = 0;
+        std::uint64_t decoded = 0; // symbols in `out`
+        // Without a count: the input sizes the trailing zero bits allow;
+        // fewest < most means an ambiguous end.
+        std::uint64_t fewest = 0;
+        std::uint64_t most = 0;
+        std::uint64_t zeroBits = 0; // trailing zero bits from the end at `fewest`
+    };
+
+    explicit tqHuffDecoder(const Options& options) : options_(options) {}
+    tqHuffDecoder() : tqHuffDecoder(Options{}) {}
+
+    // False, with the reason in *why, for a table without codes, with a code
+    // that is not a plain bit string of 1 to 32 bits, or with codes that are
+    // not prefix-free (the first conflicting pair named).
+    bool Build(const tqHuffman::defTable* codes, std::string* why);
+
+    // Decodes `size` bytes at `data`. count >= 0 asks for exactly that many
+    // symbols; count < 0 decodes every complete code that leaves at least one
+    // padding bit after it (`most`). `out` holds the symbols decoded before
+    // any fault.
+    Result Decode(const unsigned char* data, std::size_t size, std::int64_t count,
+                  std::vector<unsigned char>& out) const;
+
+    // The symbol whose code is all zero bits, or -1.
+    int zeroSymbol() const { return zeroSymbol_; }
+    const std::string& zeroCode() const { return zeroCode_; }
+
+private:
+    struct Chain;
+    struct Scratch;
+
+    bool DecodeOne(const unsigned char* data, std::uint64_t totalBits, std::uint64_t pos,
+                   unsigned char* symbol, std::uint64_t* next, Status* fault) const;
+    void RunChain(const unsigned char* data, Chain& c) const;
+    void RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const;
+    bool DecodeBlock(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
+                     std::uint64_t end, Scratch& work, std::vector<unsigned char>& out,
+                     std::uint64_t* pos, std::uint64_t* faultAt) const;
+
+    Options options_;
+    // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
+    // leaf of symbol -child - 1.
+    std::vector<std::int32_t> trie_;
+    // 2^kIndexBits entries, see HuffDecoder.cpp.
+    std::vector<std::uint32_t> table_;
+    std::int32_t minLength_ = 0;
+    int zeroSymbol_ = -1;
+    std::string zeroCode_;
+};
