@@ -8,18 +8,21 @@
 #include "engine/File.h"
 #include "tools/HuffDecoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kFault = 1;
 constexpr int kUsage = 2;
+constexpr unsigned kThreads = 4;
 
 int Usage() {
     std::fprintf(stderr, "usage: tq_huff_decode TABLE ENCODED OUTPUT [--count N]\n"
@@ -74,7 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tq_huff_decode: cannot read the table '%s'\n", tableName);
         return kUsage;
     }
-    tqHuffDecoder decoder;
+    // A few threads: the stream's stretches decode apart and join after.
+    tqHuffDecoder::Options options;
+    options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kThreads);
+    tqHuffDecoder decoder(options);
     std::string why;
     if (!decoder.Build(g_tqHuffman.codes.data, &why)) {
         std::fprintf(stderr, "tq_huff_decode: %s: the table cannot be decoded: %s\n", tableName,

@@ -11,21 +11,26 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 // Entries are stored whole, four bytes at once: the symbols must come first.
 static_assert(std::endian::native == std::endian::little, "the decoder is built for x86 targets");
 
 namespace {
 
-constexpr std::uint32_t kIndexBits = 12;
-constexpr std::uint32_t kSymbolsShift = 24; // codes in the entry, 0 to 3
-constexpr std::uint32_t kBitsShift = 26;    // bits they take, 0 to 12
-constexpr std::uint32_t kCountMask = 3u << kSymbolsShift;
-constexpr std::uint32_t kLong = 1u << 30;   // low 24 bits: the trie node after 12 bits
-constexpr std::uint32_t kNoCode = 1u << 31; // the first bits match no code
-constexpr std::uint32_t kNodeMask = (1u << 24) - 1;
+// The index width: wider tables give more codes per lookup but leave the
+// first-level cache; see Build.
+constexpr std::uint32_t kMinIndexBits = 12;
+constexpr std::uint32_t kMaxIndexBits = 15;
+// An index of the lookup tables names the next indexBits_ bits. symbols_
+// holds up to three whole codes' symbols, first code in the low byte;
+// steps_ how many codes that is and the bits they take. With no whole code,
+// symbols_ holds the trie node reached after the index bits instead, 0 when
+// the bits match no code (the root is never that node).
 // A round reads 8 bytes from its position and a long code up to 32 bits
 // past it; the fast path stays this far from the end.
 constexpr std::uint64_t kEndMargin = 128;
@@ -42,12 +47,6 @@ unsigned BitAt(const unsigned char* data, std::uint64_t pos) {
 }
 
 } // namespace
-
-// Kept from block to block, so that every block reuses warm buffers.
-struct tqHuffDecoder::Scratch {
-    std::vector<unsigned char> out[4];
-    std::vector<std::uint64_t> records[4];
-};
 
 struct tqHuffDecoder::Chain {
     std::uint64_t pos = 0; // next code's first bit
@@ -117,36 +116,49 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
         trie_[2 * node + (e.code & 1u)] = -(s + 1);
     }
 
-    table_.assign(std::size_t{1} << kIndexBits, 0);
-    for (std::uint32_t index = 0; index < table_.size(); ++index) {
-        std::uint32_t entry = 0;
+    // Two codes of the mean length per lookup where the table allows, up to
+    // 15 bits (128 KiB, in the second-level cache).
+    double weight = 0;
+    double sum = 0;
+    for (int s = 0; s < tqtable::kSymbols; ++s) {
+        if (codes[s].length > 0) {
+            const double share = std::ldexp(1.0, -codes[s].length);
+            weight += share;
+            sum += share * codes[s].length;
+        }
+    }
+    const auto wanted = static_cast<std::uint32_t>(std::ceil(2 * sum / weight));
+    const std::uint32_t indexBits = std::clamp(wanted, kMinIndexBits, kMaxIndexBits);
+    indexBits_ = indexBits;
+    symbols_.assign(std::size_t{1} << indexBits, 0);
+    steps_.assign(std::size_t{1} << indexBits, Step{});
+    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+        std::uint32_t symbols = 0;
         std::uint32_t used = 0;
         std::uint32_t count = 0;
-        while (count < 3 && used < kIndexBits) {
+        while (count < 3 && used < indexBits) {
             std::size_t node = 0;
             std::uint32_t depth = 0;
             std::int32_t child = 0;
             do {
-                const std::uint32_t bit = (index >> (kIndexBits - 1 - (used + depth))) & 1u;
+                const std::uint32_t bit = (index >> (indexBits - 1 - (used + depth))) & 1u;
                 child = trie_[2 * node + bit];
                 ++depth;
                 node = child > 0 ? static_cast<std::size_t>(child) : node;
-            } while (child > 0 && used + depth < kIndexBits);
+            } while (child > 0 && used + depth < indexBits);
             if (child < 0) {
-                entry |= static_cast<std::uint32_t>(-child - 1) << (8 * count);
+                symbols |= static_cast<std::uint32_t>(-child - 1) << (8 * count);
                 ++count;
                 used += depth;
                 continue;
             }
             if (count == 0) {
-                entry = child == 0 ? kNoCode : kLong | static_cast<std::uint32_t>(node);
+                symbols = child == 0 ? 0 : static_cast<std::uint32_t>(node);
             }
             break;
         }
-        if (count > 0) {
-            entry |= count << kSymbolsShift | used << kBitsShift;
-        }
-        table_[index] = entry;
+        symbols_[index] = symbols;
+        steps_[index] = {static_cast<std::uint8_t>(used), static_cast<std::uint8_t>(count)};
     }
     return true;
 }
@@ -175,149 +187,228 @@ bool tqHuffDecoder::DecodeOne(const unsigned char* data, std::uint64_t totalBits
 
 namespace {
 
-// One round: one load, up to four lookups. Leaves the chain at the start of
-// a code; a code longer than the index or bits that match no code end the
-// round early.
-inline void Round(const std::uint32_t* table, const std::int32_t* trie, const unsigned char* data,
-                  std::uint64_t& pos, std::uint64_t& end, unsigned char*& out, bool& failed,
-                  std::uint64_t& faultAt) {
-    std::uint64_t w = LoadBE64(data + (pos >> 3)) << (pos & 7);
-    std::uint32_t used = 0;
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t e = table[w >> (64 - kIndexBits)];
-        if ((e & kCountMask) == 0) {
-            pos += used;
-            if ((e & kNoCode) != 0) {
-                failed = true;
-                faultAt = pos;
-                end = pos;
+// Where a chain stands; kept in registers while it runs.
+struct Cursor {
+    std::uint64_t pos;
+    std::uint64_t end;
+    unsigned char* out;
+    bool failed;
+};
+
+struct Tables {
+    const std::uint32_t* symbols;
+    const tqHuffDecoder::Step* steps;
+    const std::int32_t* trie;
+};
+
+// One round: one load, then lookups of kBits bits each while they fit the
+// 57 bits the load surely holds. Leaves the chain at the start of a code; a
+// code longer than the index ends the round early, and bits that match no
+// code stop the chain there.
+template <std::uint32_t kBits> inline void Round(Tables t, const unsigned char* data, Cursor& c) {
+    constexpr int kLookups = 57 / kBits;
+    std::uint64_t w = LoadBE64(data + (c.pos >> 3)) << (c.pos & 7);
+    std::uint64_t used = 0;
+    for (int k = 0; k < kLookups; ++k) {
+        const std::size_t index = static_cast<std::size_t>(w >> (64 - kBits));
+        const std::uint32_t count = t.steps[index].count;
+        if (count == 0) {
+            c.pos += used;
+            std::size_t node = t.symbols[index];
+            if (node == 0) {
+                c.failed = true;
+                c.end = c.pos;
                 return;
             }
-            std::uint64_t rest = LoadBE64(data + ((pos + kIndexBits) >> 3))
-                                 << ((pos + kIndexBits) & 7);
-            std::size_t node = e & kNodeMask;
-            for (std::uint64_t depth = kIndexBits + 1;; ++depth, rest <<= 1) {
-                const std::int32_t child = trie[2 * node + (rest >> 63)];
+            const std::uint64_t at = c.pos + kBits;
+            std::uint64_t rest = LoadBE64(data + (at >> 3)) << (at & 7);
+            for (std::uint64_t depth = kBits + 1;; ++depth, rest <<= 1) {
+                const std::int32_t child = t.trie[2 * node + (rest >> 63)];
                 if (child == 0) {
-                    failed = true;
-                    faultAt = pos;
-                    end = pos;
+                    c.failed = true;
+                    c.end = c.pos;
                     return;
                 }
                 if (child < 0) {
-                    *out++ = static_cast<unsigned char>(-child - 1);
-                    pos += depth;
+                    *c.out++ = static_cast<unsigned char>(-child - 1);
+                    c.pos += depth;
                     return;
                 }
                 node = static_cast<std::size_t>(child);
             }
         }
-        std::memcpy(out, &e, sizeof e);
-        out += (e >> kSymbolsShift) & 3u;
-        const std::uint32_t n = (e >> kBitsShift) & 15u;
-        w <<= n;
-        used += n;
+        // Four bytes stored, `count` of them kept: no branch on the count.
+        std::memcpy(c.out, &t.symbols[index], sizeof(std::uint32_t));
+        c.out += count;
+        const std::uint32_t bits = t.steps[index].bits;
+        w <<= bits;
+        used += bits;
     }
-    pos += used;
+    c.pos += used;
 }
+
+// Cursor and tables are copied in: a store through the output could alias
+// them, and they must stay in registers.
+template <std::uint32_t kBits> void RunCursor(Tables t, const unsigned char* data, Cursor& cursor) {
+    Cursor c = cursor;
+    while (c.pos < c.end) {
+        Round<kBits>(t, data, c);
+    }
+    cursor = c;
+}
+
+// Four independent dependency chains in one loop: each lookup waits on the
+// one before it, so the processor works on four at once.
+template <std::uint32_t kBits> void RunFour(Tables t, const unsigned char* data, Cursor* cursors) {
+    Cursor a = cursors[0];
+    Cursor b = cursors[1];
+    Cursor c = cursors[2];
+    Cursor d = cursors[3];
+    while (a.pos < a.end && b.pos < b.end && c.pos < c.end && d.pos < d.end) {
+        Round<kBits>(t, data, a);
+        Round<kBits>(t, data, b);
+        Round<kBits>(t, data, c);
+        Round<kBits>(t, data, d);
+    }
+    RunCursor<kBits>(t, data, a);
+    RunCursor<kBits>(t, data, b);
+    RunCursor<kBits>(t, data, c);
+    RunCursor<kBits>(t, data, d);
+    cursors[0] = a;
+    cursors[1] = b;
+    cursors[2] = c;
+    cursors[3] = d;
+}
+
+// The loops for every index width.
+template <std::uint32_t kBits>
+void Run(const Tables& t, const unsigned char* data, Cursor* cursors, std::uint32_t n) {
+    if (n == 4) {
+        RunFour<kBits>(t, data, cursors);
+    } else {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            RunCursor<kBits>(t, data, cursors[k]);
+        }
+    }
+}
+
+using Runner = void (*)(const Tables&, const unsigned char*, Cursor*, std::uint32_t);
+constexpr Runner kRunners[] = {Run<12>, Run<13>, Run<14>, Run<15>};
+static_assert(std::size(kRunners) == kMaxIndexBits - kMinIndexBits + 1);
 
 } // namespace
 
-void tqHuffDecoder::RunChain(const unsigned char* data, Chain& c) const {
-    const std::uint32_t* table = table_.data();
-    const std::int32_t* trie = trie_.data();
-    while (c.pos < c.end) {
-        Round(table, trie, data, c.pos, c.end, c.out, c.failed, c.faultAt);
-    }
+void tqHuffDecoder::RunChain(const unsigned char* data, Chain& chain) const {
+    RunChains(data, &chain, 1);
 }
 
 void tqHuffDecoder::RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const {
-    if (n == 4) {
-        // Four independent dependency chains in one loop: each lookup waits
-        // on the one before it, so the processor works on four at once.
-        const std::uint32_t* table = table_.data();
-        const std::int32_t* trie = trie_.data();
-        Chain a = chains[0];
-        Chain b = chains[1];
-        Chain c = chains[2];
-        Chain d = chains[3];
-        while (a.pos < a.end && b.pos < b.end && c.pos < c.end && d.pos < d.end) {
-            Round(table, trie, data, a.pos, a.end, a.out, a.failed, a.faultAt);
-            Round(table, trie, data, b.pos, b.end, b.out, b.failed, b.faultAt);
-            Round(table, trie, data, c.pos, c.end, c.out, c.failed, c.faultAt);
-            Round(table, trie, data, d.pos, d.end, d.out, d.failed, d.faultAt);
-        }
-        chains[0] = a;
-        chains[1] = b;
-        chains[2] = c;
-        chains[3] = d;
-    }
+    const Tables tables{symbols_.data(), steps_.data(), trie_.data()};
+    Cursor cursors[4];
     for (std::uint32_t k = 0; k < n; ++k) {
-        RunChain(data, chains[k]);
+        cursors[k] = {chains[k].pos, chains[k].end, chains[k].out, false};
+    }
+    kRunners[indexBits_ - kMinIndexBits](tables, data, cursors, n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        Settle(chains[k], cursors[k].pos, cursors[k].out, cursors[k].failed);
+    }
+}
+
+void tqHuffDecoder::Settle(Chain& chain, std::uint64_t pos, unsigned char* out, bool failed) {
+    chain.pos = pos;
+    chain.out = out;
+    if (failed) {
+        chain.failed = true;
+        chain.faultAt = pos;
+        chain.end = pos;
     }
 }
 
 bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBits,
-                                std::uint64_t begin, std::uint64_t end, Scratch& work,
+                                std::uint64_t begin, std::uint64_t end,
                                 std::vector<unsigned char>& out, std::uint64_t* pos,
-                                std::uint64_t* faultAt) const {
-    std::uint32_t n = std::clamp<std::uint32_t>(options_.chains, 1, 4);
+                                std::uint64_t* faultAt) {
+    const std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
+    std::uint32_t group = options_.chains >= 4 ? 4 : 1;
+    std::uint32_t n = group * threads;
     // Stretches too short to repay the join are not split.
     if (end - begin < std::uint64_t{n} * 16 * options_.syncSymbols) {
+        group = 1;
         n = 1;
     }
-    // Only 1 and 4 chains have a loop of their own.
-    n = n == 4 ? 4 : 1;
     const std::uint64_t stretch = (end - begin) / n;
-    std::uint64_t starts[5];
+    std::uint64_t starts[kMaxChains + 1];
     for (std::uint32_t k = 0; k < n; ++k) {
         starts[k] = begin + k * stretch;
     }
     starts[n] = end;
 
-    Chain chains[4];
-    std::vector<unsigned char>* scratch = work.out;
-    std::vector<std::uint64_t>* records = work.records;
+    Chain chains[kMaxChains];
+    std::vector<unsigned char>* scratch = scratch_.out;
+    std::vector<std::uint64_t>* records = scratch_.records;
     const auto minLength = static_cast<std::uint64_t>(minLength_);
     for (std::uint32_t k = 0; k < n; ++k) {
-        // A round may run 48 bits past the stretch; four bytes are stored at once.
-        scratch[k].resize((starts[k + 1] - starts[k] + 64) / minLength + 16);
+        // A round may run 88 bits past the stretch; four bytes are stored at once.
+        scratch[k].resize((starts[k + 1] - starts[k] + 128) / minLength + 16);
         Chain& c = chains[k];
         c.pos = starts[k];
         c.end = starts[k + 1];
         c.base = c.out = scratch[k].data();
-        if (k == 0) {
-            continue;
-        }
-        // A guessed start: the first codes are taken one by one, so that the
-        // true decode can find the boundary where the two meet.
-        std::vector<std::uint64_t>& record = records[k];
-        record.clear();
-        while (record.size() < options_.syncSymbols && c.pos < c.end) {
-            record.push_back(c.pos);
-            Status fault = Status::kOk;
-            std::uint64_t next = 0;
-            if (!DecodeOne(data, totalBits, c.pos, c.out, &next, &fault)) {
-                c.failed = true;
-                c.faultAt = c.pos;
-                c.end = c.pos;
-                break;
-            }
-            ++c.out;
-            c.pos = next;
-        }
     }
-    RunChains(data, chains, n);
+    // One group of chains per thread; the stretches share nothing.
+    const auto runGroup = [&](std::uint32_t first) {
+        for (std::uint32_t k = std::max(first, 1u); k < first + group; ++k) {
+            // A guessed start: the first codes are taken one by one, so that
+            // the true decode can find the boundary where the two meet.
+            Chain& c = chains[k];
+            std::vector<std::uint64_t>& record = records[k];
+            record.clear();
+            while (record.size() < options_.syncSymbols && c.pos < c.end) {
+                record.push_back(c.pos);
+                Status fault = Status::kOk;
+                std::uint64_t next = 0;
+                if (!DecodeOne(data, totalBits, c.pos, c.out, &next, &fault)) {
+                    c.failed = true;
+                    c.faultAt = c.pos;
+                    c.end = c.pos;
+                    break;
+                }
+                ++c.out;
+                c.pos = next;
+            }
+        }
+        RunChains(data, chains + first, group);
+    };
+    std::vector<std::thread> helpers;
+    for (std::uint32_t t = 1; t < n / group; ++t) {
+        helpers.emplace_back(runGroup, t * group);
+    }
+    runGroup(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 
-    out.insert(out.end(), chains[0].base, chains[0].out);
+    // The joins, in order: where each guessed chain meets the true decode,
+    // and the true codes between a chain's end and that meeting point.
+    struct Piece {
+        const unsigned char* from;
+        std::size_t size;
+    };
+    Piece pieces[2 * kMaxChains];
+    std::uint32_t count = 0;
+    std::uint64_t faultPos = 0;
+    bool failed = false;
+    pieces[count++] = {chains[0].base, static_cast<std::size_t>(chains[0].out - chains[0].base)};
     if (chains[0].failed) {
-        *faultAt = chains[0].faultAt;
-        return false;
+        failed = true;
+        faultPos = chains[0].faultAt;
     }
     std::uint64_t p = chains[0].pos;
-    for (std::uint32_t k = 1; k < n; ++k) {
+    for (std::uint32_t k = 1; k < n && !failed; ++k) {
         Chain& c = chains[k];
         const std::vector<std::uint64_t>& record = records[k];
+        std::vector<unsigned char>& between = scratch_.between[k];
+        between.clear();
         std::size_t j = 0;
         bool met = false;
         for (;;) {
@@ -335,11 +426,16 @@ bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBi
             Status fault = Status::kOk;
             std::uint64_t next = 0;
             if (!DecodeOne(data, totalBits, p, &symbol, &next, &fault)) {
-                *faultAt = p;
-                return false;
+                failed = true;
+                faultPos = p;
+                break;
             }
-            out.push_back(symbol);
+            between.push_back(symbol);
             p = next;
+        }
+        pieces[count++] = {between.data(), between.size()};
+        if (failed) {
+            break;
         }
         if (!met) {
             // The guess never fell into step: this stretch again, from the truth.
@@ -350,20 +446,48 @@ bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBi
             RunChain(data, c);
             j = 0;
         }
-        out.insert(out.end(), c.base + j, c.out);
+        pieces[count++] = {c.base + j, static_cast<std::size_t>(c.out - (c.base + j))};
         if (c.failed) {
-            *faultAt = c.faultAt;
-            return false;
+            failed = true;
+            faultPos = c.faultAt;
         }
         p = c.pos;
+    }
+
+    // The pieces into place, a thread's share by each thread.
+    std::size_t at = out.size();
+    std::size_t offsets[2 * kMaxChains];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        offsets[i] = at;
+        at += pieces[i].size;
+    }
+    out.resize(at);
+    const auto copy = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t i = first; i < last && i < count; ++i) {
+            if (pieces[i].size > 0) {
+                std::memcpy(out.data() + offsets[i], pieces[i].from, pieces[i].size);
+            }
+        }
+    };
+    const std::uint32_t share = (count + threads - 1) / threads;
+    helpers.clear();
+    for (std::uint32_t t = 1; t < threads && t * share < count; ++t) {
+        helpers.emplace_back(copy, t * share, (t + 1) * share);
+    }
+    copy(0, share);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failed) {
+        *faultAt = faultPos;
+        return false;
     }
     *pos = p;
     return true;
 }
 
 tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size_t size,
-                                            std::int64_t count,
-                                            std::vector<unsigned char>& out) const {
+                                            std::int64_t count, std::vector<unsigned char>& out) {
     Result result;
     out.clear();
     const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(size);
@@ -373,7 +497,6 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
 
     // [SECTION] The bulk of the stream, block by block.
     const std::uint64_t fastEnd = totalBits > kEndMargin ? totalBits - kEndMargin : 0;
-    Scratch work;
     std::uint64_t pos = 0;
     while (pos < fastEnd && (!counted || out.size() < wanted)) {
         if (out.size() > kMaxSymbols) {
@@ -381,9 +504,15 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
             result.decoded = out.size();
             return result;
         }
-        const std::uint64_t blockEnd = std::min(fastEnd, pos + options_.blockBits);
+        // Threads start once a block: each gets a stretch long enough
+        // (1 MiB encoded, at least) to repay that.
+        const std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
+        const std::uint64_t blockBits =
+            threads == 1 ? options_.blockBits
+                         : threads * std::max(options_.blockBits, std::uint64_t{8} << 20);
+        const std::uint64_t blockEnd = std::min(fastEnd, pos + blockBits);
         std::uint64_t faultAt = 0;
-        if (!DecodeBlock(data, totalBits, pos, blockEnd, work, out, &pos, &faultAt)) {
+        if (!DecodeBlock(data, totalBits, pos, blockEnd, out, &pos, &faultAt)) {
             result.status = Status::kNoCode;
             result.bitOffset = faultAt;
             if (counted && out.size() >= wanted) {

@@ -16,15 +16,19 @@
 
 class tqHuffDecoder {
 public:
-    // The stream is decoded in blocks; each block is cut into `chains`
-    // stretches decoded side by side from guessed starts, and each guess is
-    // joined to the true decode where the two meet (Huffman codes fall back
-    // into step within a few codes). A stretch that does not meet within
-    // `syncSymbols` codes is decoded again from its true start.
+    static constexpr std::uint32_t kMaxThreads = 8;
+    static constexpr std::uint32_t kMaxChains = 4 * kMaxThreads;
+
+    // The stream is decoded in blocks; each block is cut into stretches,
+    // `chains` per thread, decoded side by side from guessed starts, and each
+    // guess is joined to the true decode where the two meet (Huffman codes
+    // fall back into step within a few codes). A stretch that does not meet
+    // within `syncSymbols` codes is decoded again from its true start.
     struct Options {
-        std::uint64_t blockBits = std::uint64_t{8} << 20; // 1 MiB of encoded bytes
-        std::uint32_t chains = 4;                         // 1 or 4
-        std::uint32_t syncSymbols = 2048;
+        std::uint64_t blockBits = std::uint64_t{1} << 20; // per thread: 128 KiB encoded
+        std::uint32_t chains = 4;                         // per thread: 1 or 4
+        std::uint32_t threads = 1;                        // 1 to kMaxThreads
+        std::uint32_t syncSymbols = 256;
     };
 
     enum class Status {
@@ -62,30 +66,46 @@ public:
     // padding bit after it (`most`). `out` holds the symbols decoded before
     // any fault.
     Result Decode(const unsigned char* data, std::size_t size, std::int64_t count,
-                  std::vector<unsigned char>& out) const;
+                  std::vector<unsigned char>& out);
 
     // The symbol whose code is all zero bits, or -1.
     int zeroSymbol() const { return zeroSymbol_; }
     const std::string& zeroCode() const { return zeroCode_; }
 
+    // One lookup's outcome: the bits its whole codes take and their number.
+    struct Step {
+        std::uint8_t bits = 0;
+        std::uint8_t count = 0;
+    };
+
 private:
     struct Chain;
-    struct Scratch;
+    // Kept from block to block and call to call, so that blocks reuse warm
+    // buffers.
+    struct Scratch {
+        std::vector<unsigned char> out[kMaxChains];
+        std::vector<std::uint64_t> records[kMaxChains];
+        std::vector<unsigned char> between[kMaxChains];
+    };
 
     bool DecodeOne(const unsigned char* data, std::uint64_t totalBits, std::uint64_t pos,
                    unsigned char* symbol, std::uint64_t* next, Status* fault) const;
     void RunChain(const unsigned char* data, Chain& c) const;
+    static void Settle(Chain& chain, std::uint64_t pos, unsigned char* out, bool failed);
     void RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const;
     bool DecodeBlock(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
-                     std::uint64_t end, Scratch& work, std::vector<unsigned char>& out,
-                     std::uint64_t* pos, std::uint64_t* faultAt) const;
+                     std::uint64_t end, std::vector<unsigned char>& out, std::uint64_t* pos,
+                     std::uint64_t* faultAt);
 
     Options options_;
     // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
     // leaf of symbol -child - 1.
     std::vector<std::int32_t> trie_;
-    // 2^kIndexBits entries, see HuffDecoder.cpp.
-    std::vector<std::uint32_t> table_;
+    // 2^indexBits_ entries each, see HuffDecoder.cpp.
+    std::vector<std::uint32_t> symbols_;
+    std::vector<Step> steps_;
+    std::uint32_t indexBits_ = 12;
+    Scratch scratch_;
     std::int32_t minLength_ = 0;
     int zeroSymbol_ = -1;
     std::string zeroCode_;

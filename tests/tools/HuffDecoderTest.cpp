@@ -98,7 +98,7 @@ tqHuffDecoder Built(const Table& t, const tqHuffDecoder::Options& options = {}) 
 void ExpectRoundTrip(const Table& t, const Bytes& input, const tqHuffDecoder::Options& options,
                      const std::string& what) {
     const Bytes encoded = Encode(t, input);
-    const tqHuffDecoder d = Built(t, options);
+    tqHuffDecoder d = Built(t, options);
     Bytes out;
     tqHuffDecoder::Result r =
         d.Decode(encoded.data(), encoded.size(), static_cast<std::int64_t>(input.size()), out);
@@ -124,9 +124,10 @@ void ExpectRoundTrip(const Table& t, const Bytes& input, const tqHuffDecoder::Op
 // chain joins and some joins fall back to decoding a stretch again.
 const tqHuffDecoder::Options kOptions[] = {
     {},
-    {std::uint64_t{1} << 15, 4, 64},
-    {std::uint64_t{1} << 14, 4, 1},
-    {std::uint64_t{1} << 16, 1, 16},
+    {.blockBits = std::uint64_t{1} << 15, .chains = 4, .threads = 1, .syncSymbols = 64},
+    {.blockBits = std::uint64_t{1} << 14, .chains = 4, .threads = 1, .syncSymbols = 1},
+    {.blockBits = std::uint64_t{1} << 16, .chains = 1, .threads = 1, .syncSymbols = 16},
+    {.blockBits = std::uint64_t{1} << 15, .chains = 4, .threads = 3, .syncSymbols = 32},
 };
 
 } // namespace
@@ -232,7 +233,7 @@ TEST(HuffDecoder, RoundTripsSmallCases) {
 
 TEST(HuffDecoder, TheEndIsAmbiguousOnlyWithAnAllZeroCode) {
     const Table t = MakeTable({{65, "0"}, {66, "10"}, {67, "11"}});
-    const tqHuffDecoder d = Built(t);
+    tqHuffDecoder d = Built(t);
     EXPECT_EQ(d.zeroSymbol(), 65);
     // 0 10 11 0 and two padding bits: A, B, C and up to three more A.
     const unsigned char abca[] = {0x58};
@@ -267,7 +268,7 @@ TEST(HuffDecoder, FaultsNameTheBitOffset) {
         {&abc, {}, -1, Status::kNoPadding, 0, "an empty file is no output of the encoder"},
     };
     for (const auto& c : cases) {
-        const tqHuffDecoder d = Built(*c.table);
+        tqHuffDecoder d = Built(*c.table);
         Bytes out;
         const tqHuffDecoder::Result r = d.Decode(c.encoded.data(), c.encoded.size(), c.count, out);
         EXPECT_EQ(r.status, c.status) << c.why;
@@ -284,7 +285,7 @@ TEST(HuffDecoder, ABadCodeDeepInTheStreamIsFoundByEveryChain) {
     const std::uint64_t at = 2 * 150001; // every code has two bits
     encoded[at / 8] = static_cast<unsigned char>(encoded[at / 8] | (0xC0 >> (at % 8)));
     for (const tqHuffDecoder::Options& options : kOptions) {
-        const tqHuffDecoder d = Built(t, options);
+        tqHuffDecoder d = Built(t, options);
         Bytes out;
         const tqHuffDecoder::Result r =
             d.Decode(encoded.data(), encoded.size(), static_cast<std::int64_t>(input.size()), out);
