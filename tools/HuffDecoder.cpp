@@ -43,7 +43,7 @@ std::uint64_t LoadBE64(const unsigned char* p) {
 }
 
 unsigned BitAt(const unsigned char* data, std::uint64_t pos) {
-    return (data[pos >> 3] >> (7 - (pos & 7))) & 1u;
+    return (static_cast<unsigned>(data[pos >> 3]) >> (7 - (pos & 7))) & 1u;
 }
 
 } // namespace

@@ -297,7 +297,9 @@ int CheckInput(const char* name, const Entry* codes, bool quiet) {
         std::printf("%s: entropy %.4f bits per byte; the table's mean code length %.4f bits per "
                     "byte",
                     name, entropy, mean);
-        if (entropy > 0) {
+        if (lostValues > 0) {
+            std::printf(" (the lost bytes take no bits)\n");
+        } else if (entropy > 0) {
             std::printf(" (%.2f%% above)\n", 100.0 * (mean - entropy) / entropy);
         } else {
             std::printf("\n");
