@@ -349,7 +349,8 @@ bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBi
     const auto minLength = static_cast<std::uint64_t>(minLength_);
     for (std::uint32_t k = 0; k < n; ++k) {
         // A round may run 88 bits past the stretch; four bytes are stored at once.
-        scratch[k].resize((starts[k + 1] - starts[k] + 128) / minLength + 16);
+        scratch[k].resize(
+            static_cast<std::size_t>((starts[k + 1] - starts[k] + 128) / minLength + 16));
         Chain& c = chains[k];
         c.pos = starts[k];
         c.end = starts[k + 1];

@@ -343,6 +343,7 @@ int main(int argc, char** argv) {
     g_tqHuffman.LoadTable(tableName);
     Entry mine[tqtable::kSymbols];
     tqtable::EntriesFromLines(lines, mine);
+    // Bit for bit, probabilities included: both reads evaluate the same text.
     if (g_tqHuffman.codes.count != tqtable::kSymbols ||
         std::memcmp(mine, g_tqHuffman.codes.data, sizeof mine) != 0) {
         // The two reads of one file disagree: the file changed in between.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,13 @@ void ExpectRoundTrip(const Table& t, const Bytes& input, const tqHuffDecoder::Op
     }
 }
 
+std::string Describe(const char* what, std::uint32_t number, const tqHuffDecoder::Options& o) {
+    std::ostringstream text;
+    text << what << " " << number << ", chains " << o.chains << ", threads " << o.threads
+         << ", sync " << o.syncSymbols << ", block bits " << o.blockBits;
+    return text.str();
+}
+
 // Small blocks and few recorded codes, so that a short input crosses many
 // chain joins and some joins fall back to decoding a stretch again.
 const tqHuffDecoder::Options kOptions[] = {
@@ -155,10 +163,7 @@ TEST(HuffDecoder, RoundTripsTablesFromByteCounts) {
             const Table t = Huffman(weights, 0, mask);
             const Bytes bytes(input->begin(), input->end());
             for (const tqHuffDecoder::Options& options : kOptions) {
-                ExpectRoundTrip(t, bytes, options,
-                                std::string(name) + " mask " + std::to_string(mask) + " chains " +
-                                    std::to_string(options.chains) + " sync " +
-                                    std::to_string(options.syncSymbols));
+                ExpectRoundTrip(t, bytes, options, Describe(name, mask, options));
             }
         }
     }
@@ -181,8 +186,7 @@ TEST(HuffDecoder, RoundTripsCodesUpTo32Bits) {
         b = static_cast<unsigned char>(100 + rng.Below(33));
     }
     for (const tqHuffDecoder::Options& options : kOptions) {
-        ExpectRoundTrip(t, input, options,
-                        "lengths 1 to 32, sync " + std::to_string(options.syncSymbols));
+        ExpectRoundTrip(t, input, options, Describe("lengths 1 to 32", 0, options));
     }
 }
 
@@ -227,7 +231,7 @@ TEST(HuffDecoder, RoundTripsSmallCases) {
         }
         const Table t = Huffman(weights, static_cast<int>(rng.Below(200)), rng.Next());
         const Bytes input = Draw(t, rng.Below(400), seed);
-        ExpectRoundTrip(t, input, kOptions[0], "random table " + std::to_string(seed));
+        ExpectRoundTrip(t, input, kOptions[0], Describe("random table", seed, kOptions[0]));
     }
 }
 
