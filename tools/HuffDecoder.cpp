@@ -1,10 +1,10 @@
 // [SECTION] Lookup table, trie, the chain decoder, blocks and the stream end.
 //
-// The fast path looks up 12 bits at a time in `table_` and emits up to three
-// whole codes per lookup; codes longer than 12 bits continue in the trie.
-// Four lookups share one 64-bit load. The bits near the end of the stream,
-// the joins between chains and the stream's end are decoded code by code in
-// the trie, with every bit checked against the end.
+// The fast path looks up 12 to 15 bits at a time in `symbols_` and emits up
+// to three whole codes per lookup; longer codes continue in the trie. Up to
+// four lookups share one 64-bit load. The joins between chains and the last
+// bits of the stream are decoded code by code in the trie, with every bit
+// checked against the end.
 #include "tools/HuffDecoder.h"
 
 #include "tools/HuffTable.h"
@@ -26,11 +26,12 @@ namespace {
 // first-level cache; see Build.
 constexpr std::uint32_t kMinIndexBits = 12;
 constexpr std::uint32_t kMaxIndexBits = 15;
-// An index of the lookup tables names the next indexBits_ bits. symbols_
-// holds up to three whole codes' symbols, first code in the low byte;
-// steps_ how many codes that is and the bits they take. With no whole code,
-// symbols_ holds the trie node reached after the index bits instead, 0 when
-// the bits match no code (the root is never that node).
+// An index of the lookup table names the next indexBits_ bits. An entry
+// holds up to three whole codes' symbols in its low three bytes, first code
+// lowest; bits 24-25 how many codes that is, bits 26-31 the bits they take.
+// With no whole code the entry is the trie node reached after the index
+// bits, below 2^24, and 0 when the bits match no code (the root is never
+// that node).
 // A round reads 8 bytes from its position and a long code up to 32 bits
 // past it; the fast path stays this far from the end.
 constexpr std::uint64_t kEndMargin = 128;
@@ -131,7 +132,6 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
     const std::uint32_t indexBits = std::clamp(wanted, kMinIndexBits, kMaxIndexBits);
     indexBits_ = indexBits;
     symbols_.assign(std::size_t{1} << indexBits, 0);
-    steps_.assign(std::size_t{1} << indexBits, Step{});
     for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
         std::uint32_t symbols = 0;
         std::uint32_t used = 0;
@@ -157,8 +157,7 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
             }
             break;
         }
-        symbols_[index] = symbols;
-        steps_[index] = {static_cast<std::uint8_t>(used), static_cast<std::uint8_t>(count)};
+        symbols_[index] = symbols | count << 24 | used << 26;
     }
     return true;
 }
@@ -197,7 +196,6 @@ struct Cursor {
 
 struct Tables {
     const std::uint32_t* symbols;
-    const tqHuffDecoder::Step* steps;
     const std::int32_t* trie;
 };
 
@@ -210,11 +208,10 @@ template <std::uint32_t kBits> inline void Round(Tables t, const unsigned char* 
     std::uint64_t w = LoadBE64(data + (c.pos >> 3)) << (c.pos & 7);
     std::uint64_t used = 0;
     for (int k = 0; k < kLookups; ++k) {
-        const std::size_t index = static_cast<std::size_t>(w >> (64 - kBits));
-        const std::uint32_t count = t.steps[index].count;
-        if (count == 0) {
+        const std::uint32_t e = t.symbols[static_cast<std::size_t>(w >> (64 - kBits))];
+        if (e < (1u << 24)) {
             c.pos += used;
-            std::size_t node = t.symbols[index];
+            std::size_t node = e;
             if (node == 0) {
                 c.failed = true;
                 c.end = c.pos;
@@ -237,10 +234,11 @@ template <std::uint32_t kBits> inline void Round(Tables t, const unsigned char* 
                 node = static_cast<std::size_t>(child);
             }
         }
-        // Four bytes stored, `count` of them kept: no branch on the count.
-        std::memcpy(c.out, &t.symbols[index], sizeof(std::uint32_t));
-        c.out += count;
-        const std::uint32_t bits = t.steps[index].bits;
+        // Four bytes stored, the codes' symbols and the entry's top byte,
+        // which the next store or the end drops: no branch on the count.
+        std::memcpy(c.out, &e, sizeof e);
+        c.out += (e >> 24) & 3u;
+        const std::uint32_t bits = e >> 26;
         w <<= bits;
         used += bits;
     }
@@ -303,7 +301,7 @@ void tqHuffDecoder::RunChain(const unsigned char* data, Chain& chain) const {
 }
 
 void tqHuffDecoder::RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const {
-    const Tables tables{symbols_.data(), steps_.data(), trie_.data()};
+    const Tables tables{symbols_.data(), trie_.data()};
     Cursor cursors[4];
     for (std::uint32_t k = 0; k < n; ++k) {
         cursors[k] = {chains[k].pos, chains[k].end, chains[k].out, false};

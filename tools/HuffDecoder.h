@@ -72,12 +72,6 @@ public:
     int zeroSymbol() const { return zeroSymbol_; }
     const std::string& zeroCode() const { return zeroCode_; }
 
-    // One lookup's outcome: the bits its whole codes take and their number.
-    struct Step {
-        std::uint8_t bits = 0;
-        std::uint8_t count = 0;
-    };
-
 private:
     struct Chain;
     // Kept from block to block and call to call, so that blocks reuse warm
@@ -101,9 +95,8 @@ private:
     // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
     // leaf of symbol -child - 1.
     std::vector<std::int32_t> trie_;
-    // 2^indexBits_ entries each, see HuffDecoder.cpp.
+    // 2^indexBits_ entries, see HuffDecoder.cpp.
     std::vector<std::uint32_t> symbols_;
-    std::vector<Step> steps_;
     std::uint32_t indexBits_ = 12;
     Scratch scratch_;
     std::int32_t minLength_ = 0;
