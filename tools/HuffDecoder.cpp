@@ -323,163 +323,216 @@ void tqHuffDecoder::Settle(Chain& chain, std::uint64_t pos, unsigned char* out, 
 }
 
 bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBits,
-                                std::uint64_t begin, std::uint64_t end,
+                                std::uint64_t begin, std::uint64_t end, Scratch& work,
                                 std::vector<unsigned char>& out, std::uint64_t* pos,
-                                std::uint64_t* faultAt) {
-    const std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
-    std::uint32_t group = options_.chains >= 4 ? 4 : 1;
-    std::uint32_t n = group * threads;
+                                std::uint64_t* faultAt) const {
+    std::uint32_t n = options_.chains >= 4 ? 4 : 1;
     // Stretches too short to repay the join are not split.
     if (end - begin < std::uint64_t{n} * 16 * options_.syncSymbols) {
-        group = 1;
         n = 1;
     }
     const std::uint64_t stretch = (end - begin) / n;
-    std::uint64_t starts[kMaxChains + 1];
+    std::uint64_t starts[5];
     for (std::uint32_t k = 0; k < n; ++k) {
         starts[k] = begin + k * stretch;
     }
     starts[n] = end;
 
-    Chain chains[kMaxChains];
-    std::vector<unsigned char>* scratch = scratch_.out;
-    std::vector<std::uint64_t>* records = scratch_.records;
+    Chain chains[4];
     const auto minLength = static_cast<std::uint64_t>(minLength_);
     for (std::uint32_t k = 0; k < n; ++k) {
         // A round may run 88 bits past the stretch; four bytes are stored at once.
-        scratch[k].resize(
+        work.out[k].resize(
             static_cast<std::size_t>((starts[k + 1] - starts[k] + 128) / minLength + 16));
         Chain& c = chains[k];
         c.pos = starts[k];
         c.end = starts[k + 1];
-        c.base = c.out = scratch[k].data();
-    }
-    // One group of chains per thread; the stretches share nothing.
-    const auto runGroup = [&](std::uint32_t first) {
-        for (std::uint32_t k = std::max(first, 1u); k < first + group; ++k) {
-            // A guessed start: the first codes are taken one by one, so that
-            // the true decode can find the boundary where the two meet.
-            Chain& c = chains[k];
-            std::vector<std::uint64_t>& record = records[k];
-            record.clear();
-            while (record.size() < options_.syncSymbols && c.pos < c.end) {
-                record.push_back(c.pos);
-                Status fault = Status::kOk;
-                std::uint64_t next = 0;
-                if (!DecodeOne(data, totalBits, c.pos, c.out, &next, &fault)) {
-                    c.failed = true;
-                    c.faultAt = c.pos;
-                    c.end = c.pos;
-                    break;
-                }
-                ++c.out;
-                c.pos = next;
-            }
+        c.base = c.out = work.out[k].data();
+        if (k > 0) {
+            Guess(data, totalBits, c, work.records[k]);
         }
-        RunChains(data, chains + first, group);
-    };
-    std::vector<std::thread> helpers;
-    for (std::uint32_t t = 1; t < n / group; ++t) {
-        helpers.emplace_back(runGroup, t * group);
     }
-    runGroup(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    RunChains(data, chains, n);
 
-    // The joins, in order: where each guessed chain meets the true decode,
-    // and the true codes between a chain's end and that meeting point.
-    struct Piece {
-        const unsigned char* from;
-        std::size_t size;
-    };
-    Piece pieces[2 * kMaxChains];
-    std::uint32_t count = 0;
-    std::uint64_t faultPos = 0;
-    bool failed = false;
-    pieces[count++] = {chains[0].base, static_cast<std::size_t>(chains[0].out - chains[0].base)};
+    out.insert(out.end(), chains[0].base, chains[0].out);
     if (chains[0].failed) {
-        failed = true;
-        faultPos = chains[0].faultAt;
+        *faultAt = chains[0].faultAt;
+        return false;
     }
     std::uint64_t p = chains[0].pos;
-    for (std::uint32_t k = 1; k < n && !failed; ++k) {
+    for (std::uint32_t k = 1; k < n; ++k) {
         Chain& c = chains[k];
-        const std::vector<std::uint64_t>& record = records[k];
-        std::vector<unsigned char>& between = scratch_.between[k];
-        between.clear();
         std::size_t j = 0;
-        bool met = false;
-        for (;;) {
-            while (j < record.size() && record[j] < p) {
-                ++j;
-            }
-            if (j == record.size()) {
-                break;
-            }
-            if (record[j] == p) {
-                met = true;
-                break;
-            }
-            unsigned char symbol = 0;
-            Status fault = Status::kOk;
-            std::uint64_t next = 0;
-            if (!DecodeOne(data, totalBits, p, &symbol, &next, &fault)) {
-                failed = true;
-                faultPos = p;
-                break;
-            }
-            between.push_back(symbol);
-            p = next;
+        if (!Meet(data, totalBits, work.records[k], &p, out, &j, faultAt)) {
+            return false;
         }
-        pieces[count++] = {between.data(), between.size()};
-        if (failed) {
-            break;
-        }
-        if (!met) {
+        if (j == kNoMeeting) {
             // The guess never fell into step: this stretch again, from the truth.
             c = Chain{};
             c.pos = p;
             c.end = std::max(p, starts[k + 1]);
-            c.base = c.out = scratch[k].data();
+            c.base = c.out = work.out[k].data();
             RunChain(data, c);
             j = 0;
         }
-        pieces[count++] = {c.base + j, static_cast<std::size_t>(c.out - (c.base + j))};
+        out.insert(out.end(), c.base + j, c.out);
         if (c.failed) {
-            failed = true;
-            faultPos = c.faultAt;
+            *faultAt = c.faultAt;
+            return false;
         }
         p = c.pos;
     }
+    *pos = p;
+    return true;
+}
 
-    // The pieces into place, a thread's share by each thread.
-    std::size_t at = out.size();
-    std::size_t offsets[2 * kMaxChains];
-    for (std::uint32_t i = 0; i < count; ++i) {
-        offsets[i] = at;
-        at += pieces[i].size;
-    }
-    out.resize(at);
-    const auto copy = [&](std::uint32_t first, std::uint32_t last) {
-        for (std::uint32_t i = first; i < last && i < count; ++i) {
-            if (pieces[i].size > 0) {
-                std::memcpy(out.data() + offsets[i], pieces[i].from, pieces[i].size);
-            }
+void tqHuffDecoder::Guess(const unsigned char* data, std::uint64_t totalBits, Chain& c,
+                          std::vector<std::uint64_t>& record) const {
+    // A guessed start: the first codes are taken one by one, so that the true
+    // decode can find the boundary where the two meet.
+    record.clear();
+    while (record.size() < options_.syncSymbols && c.pos < c.end) {
+        record.push_back(c.pos);
+        Status fault = Status::kOk;
+        std::uint64_t next = 0;
+        if (!DecodeOne(data, totalBits, c.pos, c.out, &next, &fault)) {
+            c.failed = true;
+            c.faultAt = c.pos;
+            c.end = c.pos;
+            return;
         }
-    };
-    const std::uint32_t share = (count + threads - 1) / threads;
-    helpers.clear();
-    for (std::uint32_t t = 1; t < threads && t * share < count; ++t) {
-        helpers.emplace_back(copy, t * share, (t + 1) * share);
+        ++c.out;
+        c.pos = next;
     }
-    copy(0, share);
+}
+
+bool tqHuffDecoder::Meet(const unsigned char* data, std::uint64_t totalBits,
+                         const std::vector<std::uint64_t>& record, std::uint64_t* pos,
+                         std::vector<unsigned char>& out, std::size_t* meeting,
+                         std::uint64_t* faultAt) const {
+    std::uint64_t p = *pos;
+    std::size_t j = 0;
+    for (;;) {
+        while (j < record.size() && record[j] < p) {
+            ++j;
+        }
+        if (j == record.size()) {
+            *meeting = kNoMeeting;
+            break;
+        }
+        if (record[j] == p) {
+            *meeting = j;
+            break;
+        }
+        unsigned char symbol = 0;
+        Status fault = Status::kOk;
+        std::uint64_t next = 0;
+        if (!DecodeOne(data, totalBits, p, &symbol, &next, &fault)) {
+            *faultAt = p;
+            return false;
+        }
+        out.push_back(symbol);
+        p = next;
+    }
+    *pos = p;
+    return true;
+}
+
+bool tqHuffDecoder::DecodeRange(const unsigned char* data, std::uint64_t totalBits,
+                                std::uint64_t begin, std::uint64_t end, std::uint64_t limit,
+                                Scratch& work, std::vector<unsigned char>& out, std::uint64_t* pos,
+                                std::uint64_t* faultAt) const {
+    std::uint64_t p = begin;
+    while (p < end && out.size() < limit) {
+        if (!DecodeBlock(data, totalBits, p, std::min(end, p + options_.blockBits), work, out, &p,
+                         faultAt)) {
+            return false;
+        }
+    }
+    *pos = p;
+    return true;
+}
+
+bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBits,
+                               std::uint64_t end, std::uint64_t limit,
+                               std::vector<unsigned char>& out, std::uint64_t* pos,
+                               std::uint64_t* faultAt) {
+    std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
+    // A thread must have enough to repay its start and its join.
+    if (end < std::uint64_t{threads} * 64 * options_.syncSymbols || limit < 4096) {
+        threads = 1;
+    }
+    scratch_.resize(threads);
+    if (threads == 1) {
+        return DecodeRange(data, totalBits, 0, end, limit, scratch_[0], out, pos, faultAt);
+    }
+    // One stretch per thread, each from a guessed start like a chain's, into
+    // a buffer of its own; the stretches are joined in order afterwards.
+    struct Part {
+        Chain guess;
+        std::uint64_t pos = 0;
+        std::uint64_t faultAt = 0;
+        bool ok = true;
+    };
+    std::vector<Part> parts(threads);
+    std::uint64_t starts[kMaxThreads + 1];
+    for (std::uint32_t t = 0; t < threads; ++t) {
+        starts[t] = end / threads * t;
+    }
+    starts[threads] = end;
+    const auto decodePart = [&](std::uint32_t t) {
+        Scratch& work = scratch_[t];
+        Part& part = parts[t];
+        std::vector<unsigned char>& bytes = work.part;
+        bytes.assign(options_.syncSymbols + 16, 0);
+        part.guess.pos = starts[t];
+        part.guess.end = starts[t + 1];
+        part.guess.base = part.guess.out = bytes.data();
+        Guess(data, totalBits, part.guess, work.partRecord);
+        bytes.resize(static_cast<std::size_t>(part.guess.out - part.guess.base));
+        if (part.guess.failed) {
+            part.ok = false;
+            part.faultAt = part.guess.faultAt;
+            part.pos = part.guess.pos;
+            return;
+        }
+        part.ok = DecodeRange(data, totalBits, part.guess.pos, starts[t + 1],
+                              std::numeric_limits<std::uint64_t>::max(), work, bytes, &part.pos,
+                              &part.faultAt);
+    };
+    std::vector<std::thread> helpers;
+    for (std::uint32_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(decodePart, t);
+    }
+    std::uint64_t p = 0;
+    const bool first =
+        DecodeRange(data, totalBits, 0, starts[1], limit, scratch_[0], out, &p, faultAt);
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    if (failed) {
-        *faultAt = faultPos;
+    if (!first) {
         return false;
+    }
+    for (std::uint32_t t = 1; t < threads && out.size() < limit; ++t) {
+        Part& part = parts[t];
+        Scratch& work = scratch_[t];
+        std::size_t j = 0;
+        if (!Meet(data, totalBits, work.partRecord, &p, out, &j, faultAt)) {
+            return false;
+        }
+        if (j == kNoMeeting) {
+            if (!DecodeRange(data, totalBits, p, std::max(p, starts[t + 1]), limit, scratch_[0],
+                             out, &p, faultAt)) {
+                return false;
+            }
+            continue;
+        }
+        out.insert(out.end(), work.part.begin() + static_cast<std::ptrdiff_t>(j), work.part.end());
+        if (!part.ok) {
+            *faultAt = part.faultAt;
+            return false;
+        }
+        p = part.pos;
     }
     *pos = p;
     return true;
@@ -497,30 +550,22 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
     // [SECTION] The bulk of the stream, block by block.
     const std::uint64_t fastEnd = totalBits > kEndMargin ? totalBits - kEndMargin : 0;
     std::uint64_t pos = 0;
-    while (pos < fastEnd && (!counted || out.size() < wanted)) {
-        if (out.size() > kMaxSymbols) {
-            result.status = Status::kTooLarge;
-            result.decoded = out.size();
-            return result;
+    std::uint64_t faultAt = 0;
+    const std::uint64_t limit = counted ? wanted : kMaxSymbols + 1;
+    if (!DecodeBulk(data, totalBits, fastEnd, limit, out, &pos, &faultAt)) {
+        result.status = Status::kNoCode;
+        result.bitOffset = faultAt;
+        if (counted && out.size() >= wanted) {
+            result.status = Status::kLonger;
+            out.resize(static_cast<std::size_t>(wanted));
         }
-        // Threads start once a block: each gets a stretch long enough
-        // (1 MiB encoded, at least) to repay that.
-        const std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
-        const std::uint64_t blockBits =
-            threads == 1 ? options_.blockBits
-                         : threads * std::max(options_.blockBits, std::uint64_t{8} << 20);
-        const std::uint64_t blockEnd = std::min(fastEnd, pos + blockBits);
-        std::uint64_t faultAt = 0;
-        if (!DecodeBlock(data, totalBits, pos, blockEnd, out, &pos, &faultAt)) {
-            result.status = Status::kNoCode;
-            result.bitOffset = faultAt;
-            if (counted && out.size() >= wanted) {
-                result.status = Status::kLonger;
-                out.resize(static_cast<std::size_t>(wanted));
-            }
-            result.decoded = out.size();
-            return result;
-        }
+        result.decoded = out.size();
+        return result;
+    }
+    if (out.size() > kMaxSymbols) {
+        result.status = Status::kTooLarge;
+        result.decoded = out.size();
+        return result;
     }
     if (counted && out.size() > wanted) {
         out.resize(static_cast<std::size_t>(wanted));

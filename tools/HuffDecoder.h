@@ -17,16 +17,16 @@
 class tqHuffDecoder {
 public:
     static constexpr std::uint32_t kMaxThreads = 8;
-    static constexpr std::uint32_t kMaxChains = 4 * kMaxThreads;
 
-    // The stream is decoded in blocks; each block is cut into stretches,
-    // `chains` per thread, decoded side by side from guessed starts, and each
-    // guess is joined to the true decode where the two meet (Huffman codes
-    // fall back into step within a few codes). A stretch that does not meet
-    // within `syncSymbols` codes is decoded again from its true start.
+    // The stream is cut into one stretch per thread, and each stretch into
+    // blocks; each block is cut into `chains` stretches decoded side by side.
+    // Every stretch but the first starts from a guess and is joined to the
+    // true decode where the two meet (Huffman codes fall back into step
+    // within a few codes); one that does not meet within `syncSymbols` codes
+    // is decoded again from its true start.
     struct Options {
-        std::uint64_t blockBits = std::uint64_t{1} << 20; // per thread: 128 KiB encoded
-        std::uint32_t chains = 4;                         // per thread: 1 or 4
+        std::uint64_t blockBits = std::uint64_t{1} << 20; // 128 KiB encoded
+        std::uint32_t chains = 4;                         // per block: 1 or 4
         std::uint32_t threads = 1;                        // 1 to kMaxThreads
         std::uint32_t syncSymbols = 256;
     };
@@ -75,21 +75,40 @@ public:
 private:
     struct Chain;
     // Kept from block to block and call to call, so that blocks reuse warm
-    // buffers.
+    // buffers; one per thread.
     struct Scratch {
-        std::vector<unsigned char> out[kMaxChains];
-        std::vector<std::uint64_t> records[kMaxChains];
-        std::vector<unsigned char> between[kMaxChains];
+        std::vector<unsigned char> out[4];
+        std::vector<std::uint64_t> records[4];
+        std::vector<unsigned char> part;       // a thread's stretch
+        std::vector<std::uint64_t> partRecord; // where its guess started
     };
+    static constexpr std::size_t kNoMeeting = static_cast<std::size_t>(-1);
 
     bool DecodeOne(const unsigned char* data, std::uint64_t totalBits, std::uint64_t pos,
                    unsigned char* symbol, std::uint64_t* next, Status* fault) const;
     void RunChain(const unsigned char* data, Chain& c) const;
     static void Settle(Chain& chain, std::uint64_t pos, unsigned char* out, bool failed);
     void RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const;
+    // Takes the first codes of a chain from a guessed start one by one,
+    // keeping where each starts.
+    void Guess(const unsigned char* data, std::uint64_t totalBits, Chain& c,
+               std::vector<std::uint64_t>& record) const;
+    // Decodes from the true boundary *pos, appending to out, until it meets
+    // a start in `record` (*meeting its index) or passes them all
+    // (kNoMeeting). False, with *faultAt, when the bits match no code.
+    bool Meet(const unsigned char* data, std::uint64_t totalBits,
+              const std::vector<std::uint64_t>& record, std::uint64_t* pos,
+              std::vector<unsigned char>& out, std::size_t* meeting, std::uint64_t* faultAt) const;
     bool DecodeBlock(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
-                     std::uint64_t end, std::vector<unsigned char>& out, std::uint64_t* pos,
-                     std::uint64_t* faultAt);
+                     std::uint64_t end, Scratch& work, std::vector<unsigned char>& out,
+                     std::uint64_t* pos, std::uint64_t* faultAt) const;
+    bool DecodeRange(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
+                     std::uint64_t end, std::uint64_t limit, Scratch& work,
+                     std::vector<unsigned char>& out, std::uint64_t* pos,
+                     std::uint64_t* faultAt) const;
+    bool DecodeBulk(const unsigned char* data, std::uint64_t totalBits, std::uint64_t end,
+                    std::uint64_t limit, std::vector<unsigned char>& out, std::uint64_t* pos,
+                    std::uint64_t* faultAt);
 
     Options options_;
     // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
@@ -98,7 +117,7 @@ private:
     // 2^indexBits_ entries, see HuffDecoder.cpp.
     std::vector<std::uint32_t> symbols_;
     std::uint32_t indexBits_ = 12;
-    Scratch scratch_;
+    std::vector<Scratch> scratch_;
     std::int32_t minLength_ = 0;
     int zeroSymbol_ = -1;
     std::string zeroCode_;

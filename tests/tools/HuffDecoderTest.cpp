@@ -136,6 +136,7 @@ const tqHuffDecoder::Options kOptions[] = {
     {.blockBits = std::uint64_t{1} << 14, .chains = 4, .threads = 1, .syncSymbols = 1},
     {.blockBits = std::uint64_t{1} << 16, .chains = 1, .threads = 1, .syncSymbols = 16},
     {.blockBits = std::uint64_t{1} << 15, .chains = 4, .threads = 3, .syncSymbols = 32},
+    {.blockBits = std::uint64_t{1} << 14, .chains = 1, .threads = 2, .syncSymbols = 1},
 };
 
 } // namespace
