@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -47,7 +48,7 @@ int Fail(const char* encoded, const char* what, std::uint64_t offset) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     const char* names[3] = {};
     int positional = 0;
     std::int64_t count = -1;
@@ -165,4 +166,14 @@ int main(int argc, char** argv) {
                      decoder.zeroSymbol(), r.decoded, r.fewest, r.most);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // A stream or input too large for this machine's memory.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", "tq_huff_decode");
+        return 1;
+    }
 }

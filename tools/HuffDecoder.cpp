@@ -496,9 +496,8 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
             part.pos = part.guess.pos;
             return;
         }
-        part.ok = DecodeRange(data, totalBits, part.guess.pos, starts[t + 1],
-                              std::numeric_limits<std::uint64_t>::max(), work, bytes, &part.pos,
-                              &part.faultAt);
+        part.ok = DecodeRange(data, totalBits, part.guess.pos, starts[t + 1], limit, work, bytes,
+                              &part.pos, &part.faultAt);
     };
     std::vector<std::thread> helpers;
     for (std::uint32_t t = 1; t < threads; ++t) {

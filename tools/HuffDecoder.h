@@ -1,10 +1,9 @@
-// tqHuffDecoder: turns the encoder's packed bits back into bytes, given the
-// code table they were packed with. Build() accepts only tables the encoder
-// packs as plain, prefix-free bit strings; Decode() then reads a whole
-// encoded buffer. The format has no header and pads with 1 to 8 zero bits,
-// so without the symbol count an all-zero code can make the end ambiguous:
-// Decode reports the range instead of guessing. Allocates in Build (lookup
-// tables) and Decode (scratch and output); one Decode at a time.
+// tqHuffDecoder: turns the encoder's packed bits back into bytes with the
+// table they were packed with; Build() refuses tables that are not plain,
+// prefix-free bit strings. Build and Decode allocate; Decode runs one call
+// at a time and starts (and joins) threads - 1 threads of its own.
+// The format pads with 1 to 8 zero bits and has no length: without a count,
+// an all-zero code makes the end ambiguous and Decode reports the range.
 #pragma once
 
 #include "app/Huffman.h"

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -315,7 +316,7 @@ int Usage() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     const char* names[2] = {};
     int positional = 0;
     bool quiet = false;
@@ -384,4 +385,14 @@ int main(int argc, char** argv) {
         status = input == kUsage ? kUsage : std::max(status, input);
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    // A stream or input too large for this machine's memory.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", "tq_table_check");
+        return 1;
+    }
 }
