@@ -32,8 +32,9 @@ constexpr std::uint32_t kMaxIndexBits = 15;
 // With no whole code the entry is the trie node reached after the index
 // bits, below 2^24, and 0 when the bits match no code (the root is never
 // that node).
-// A round reads 8 bytes from its position and a long code up to 32 bits
-// past it; the fast path stays this far from the end.
+
+// A round loads 8 bytes at its start and, for a long code, 8 more at most
+// 56 bits further on: the fast path keeps this many bits from the end.
 constexpr std::uint64_t kEndMargin = 128;
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
 
