@@ -20,6 +20,7 @@ targets=(
     "reader_fuzzer 16384 fuzz/table.dict"
     "expr_fuzzer 256 fuzz/table.dict"
     "encode_fuzzer 8192 -"
+    "decode_fuzzer 8198 -"
 )
 
 names=()
