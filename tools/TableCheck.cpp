@@ -50,17 +50,32 @@ void Add(std::int32_t line, bool fault, const char* fmt, ...) {
     gFindings.push_back({line, fault, text});
 }
 
-// A bit string as written, shortened when it would flood the line.
+// A bit string as written, control characters escaped so that a finding
+// stays one line, shortened when it would flood the line.
 std::string Shown(const std::string& bits) {
     if (bits.empty()) {
         return "none";
     }
     std::string shown = "\"";
-    if (bits.size() <= kShownBits) {
-        shown.append(bits).append("\"");
+    const std::size_t kept = bits.size() <= kShownBits ? bits.size() : 16;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto c = static_cast<unsigned char>(bits[i]);
+        if (c == '\n') {
+            shown.append("\\n");
+        } else if (c == '\r') {
+            shown.append("\\r");
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown.append(escaped);
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    if (kept < bits.size()) {
+        shown.append("...\" (").append(std::to_string(bits.size())).append(" characters)");
     } else {
-        shown.append(bits, 0, 16).append("...\" (");
-        shown.append(std::to_string(bits.size())).append(" characters)");
+        shown.append("\"");
     }
     return shown;
 }
@@ -226,9 +241,10 @@ void PrintSummary(const Entry* codes) {
         return;
     }
     const tqtable::KraftSum kraft = tqtable::ComputeKraft(codes);
-    std::printf("summary: %d symbols coded, codes of %" PRId32 " to %" PRId32
+    std::printf("summary: %d symbol%s coded, codes of %" PRId32 " to %" PRId32
                 " bits, Kraft sum %.10g%s\n",
-                coded, shortest, longest, kraft.Value(), kraft.IsOne() ? " (complete)" : "");
+                coded, coded == 1 ? "" : "s", shortest, longest, kraft.Value(),
+                kraft.IsOne() ? " (complete)" : "");
     const int most = *std::max_element(std::begin(perLength), std::end(perLength));
     std::printf("   bits  symbols\n");
     for (int length = std::min(shortest, 33); length <= std::min(longest, 33); ++length) {

@@ -90,7 +90,8 @@ check "two symbols with the same code" '65 1 10\r\n66 1 10\r\n67 1 0\r\n' 1 \
 check "a table without codes" '// nothing here\r\n/* 65 1 0\r\n*/\r\n' 1 \
     "t.tbl: fault: no byte value has a code: every byte vanishes from the output"
 check "a line feed without carriage return" '65 1 0\n66 1 1\r\n' 1 \
-    "t.tbl:1: warning: a line feed without a carriage return: the encoder reads no line break there, so the text up to the next CR LF is one line"
+    "t.tbl:1: warning: a line feed without a carriage return: the encoder reads no line break there, so the text up to the next CR LF is one line" \
+    't.tbl:1: fault: the code "0\n66" of symbol 65 has characters other than 0 and 1: the encoder folds them into a value wider than 4 bits and garbles the bits packed before it'
 check "a zero byte ends the text" '65 1 0\r\n66 1 1\0\r\n67 1 10\r\n' 0 \
     "t.tbl:2: warning: a zero byte: the encoder reads nothing after it"
 check "a complete table is summarised" '65 1/2 0\r\n66 1/4 10\r\n67 1/4 11\r\n' 0 \
