@@ -23,6 +23,7 @@ targets=(
     "record_fuzzer 1024 -"
     "mesh_chunk_fuzzer 4096 -"
     "particle_fuzzer 4096 -"
+    "decode_fuzzer 8198 -"
 )
 
 names=()

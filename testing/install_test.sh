@@ -33,7 +33,8 @@ check() { # check DESCRIPTION COMMAND...
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 for f in "bin/M31870265_Kodr$exe" "bin/tq_make_hufftable$exe" "bin/tq_debug_viewer$exe" \
-    "bin/tq_input_monitor$exe" include/tq/platform/App.h \
+    "bin/tq_input_monitor$exe" "bin/tq_table_check$exe" "bin/tq_huff_decode$exe" \
+    include/tq/platform/App.h \
     include/tq/core/List.h include/tq/engine/File.h include/tq/winapi/Win32.h \
     lib/libtq_core.a lib/libtq_engine.a lib/cmake/tq/tqConfig.cmake \
     lib/cmake/tq/tqConfigVersion.cmake lib/cmake/tq/tqTargets.cmake; do

@@ -1,0 +1,245 @@
+// tq_bench_decode: tqHuffDecoder::Decode beside the encoder's own
+// tqHuffman::Encode (one thread) on real files of this machine, each corpus
+// the files concatenated up to `--tq_mib=N` MiB (default 4), with the table
+// that tq_make_hufftable writes for it, loaded by tqHuffman::LoadTable.
+// Every decode is checked against its input once.
+#include "app/Huffman.h"
+#include "tools/HuffDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint32_t gMiB = 4;
+
+struct Corpus {
+    std::string name;
+    Bytes input;
+    tqHuffman table;
+    Bytes encoded;
+};
+
+std::vector<std::unique_ptr<Corpus>> gCorpora;
+
+// Sorted, so that a machine gives the same corpus every run.
+std::vector<fs::path> Files(const fs::path& dir, bool (*pick)(const fs::path&)) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        if (pick(e.path()) && e.is_regular_file(ec)) {
+            files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void Append(const fs::path& file, Bytes& out, std::size_t limit) {
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    out.insert(out.end(), bytes.begin(),
+               bytes.begin() + static_cast<std::ptrdiff_t>(
+                                   std::min(bytes.size(), limit - std::min(limit, out.size()))));
+}
+
+// The files once over, then again until the corpus has its size.
+Bytes Gather(const std::vector<fs::path>& files, std::size_t limit) {
+    Bytes out;
+    while (!files.empty() && out.size() < limit) {
+        const std::size_t before = out.size();
+        for (const fs::path& f : files) {
+            Append(f, out, limit);
+        }
+        if (out.size() == before) {
+            break;
+        }
+    }
+    return out;
+}
+
+bool MakeCorpus(const std::string& name, Bytes input, const fs::path& work) {
+    if (input.empty()) {
+        std::fprintf(stderr, "tq_bench_decode: no files for the %s corpus\n", name.c_str());
+        return false;
+    }
+    auto c = std::make_unique<Corpus>();
+    c->name = name;
+    c->input = std::move(input);
+    const fs::path data = work / (name + ".bin");
+    const fs::path table = work / (name + ".tbl");
+    {
+        std::ofstream out(data, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(c->input.data()),
+                  static_cast<std::streamsize>(c->input.size()));
+    }
+    const std::string command =
+        "\"" TQ_MAKE_HUFFTABLE "\" \"" + data.string() + "\" \"" + table.string() + "\"";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "tq_bench_decode: %s failed\n", command.c_str());
+        return false;
+    }
+    c->table.LoadTable(table.string().c_str());
+    const int packed = c->table.Encode(c->input.data(), static_cast<int>(c->input.size()));
+    const auto* begin = reinterpret_cast<const unsigned char*>(c->table.output.data);
+    c->encoded.assign(begin, begin + packed);
+    gCorpora.push_back(std::move(c));
+    return true;
+}
+
+void Report(benchmark::State& state, const Corpus& c) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(c.input.size()));
+    state.counters["bits_per_byte"] =
+        8.0 * static_cast<double>(c.encoded.size()) / static_cast<double>(c.input.size());
+}
+
+// The encoder as the program runs it, on one thread.
+void BM_Encode(benchmark::State& state, Corpus* c) {
+    tqHuffman h;
+    h.codes.Resize(256);
+    std::memcpy(h.codes.data, c->table.codes.data, 256 * sizeof(tqHuffman::defTable));
+    for (auto _ : state) {
+        h.Encode(c->input.data(), static_cast<int>(c->input.size()));
+        benchmark::DoNotOptimize(h.output.data);
+        benchmark::ClobberMemory();
+    }
+    Report(state, *c);
+}
+
+void BM_Decode(benchmark::State& state, Corpus* c, std::uint32_t chains, std::uint32_t threads) {
+    tqHuffDecoder::Options options;
+    options.chains = chains;
+    options.threads = threads;
+    tqHuffDecoder decoder(options);
+    std::string why;
+    if (!decoder.Build(c->table.codes.data, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    Bytes out;
+    const auto count = static_cast<std::int64_t>(c->input.size());
+    for (auto _ : state) {
+        decoder.Decode(c->encoded.data(), c->encoded.size(), count, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const tqHuffDecoder::Result r =
+        decoder.Decode(c->encoded.data(), c->encoded.size(), count, out);
+    if (r.status != tqHuffDecoder::Status::kOk || out != c->input) {
+        state.SkipWithError("the decoded bytes differ from the input");
+    }
+    Report(state, *c);
+}
+
+bool TakeOwnFlags(int* argc, char** argv) {
+    constexpr std::string_view kFlag = "--tq_mib=";
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, kFlag.size()) != kFlag) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string_view value = arg.substr(kFlag.size());
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), gMiB);
+        if (ec != std::errc{} || ptr != value.data() + value.size() || gMiB == 0 || gMiB > 256) {
+            std::fprintf(stderr, "tq_bench_decode: --tq_mib takes 1..256\n");
+            return false;
+        }
+    }
+    *argc = kept;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!TakeOwnFlags(&argc, argv)) {
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    const std::size_t limit = std::size_t{gMiB} << 20;
+    std::error_code ec;
+    const fs::path work = fs::temp_directory_path() / ("tq-bench-decode-" + std::to_string(gMiB));
+    fs::create_directories(work, ec);
+
+    const auto any = [](const fs::path&) { return true; };
+    const auto library = [](const fs::path& p) {
+        return p.filename().string().find(".so") != std::string::npos;
+    };
+    std::vector<fs::path> text = Files("/usr/share/common-licenses", any);
+    std::vector<fs::path> copyrights;
+    for (const fs::directory_entry& e : fs::directory_iterator("/usr/share/doc", ec)) {
+        if (fs::is_regular_file(e.path() / "copyright", ec)) {
+            copyrights.push_back(e.path() / "copyright");
+        }
+    }
+    std::sort(copyrights.begin(), copyrights.end());
+    text.insert(text.end(), copyrights.begin(), copyrights.end());
+    const std::vector<fs::path> libraries = Files("/usr/lib/x86_64-linux-gnu", library);
+    const std::vector<fs::path> bmp = {fs::path(TQ_SAMPLES_DIR) / "sample.bmp"};
+    std::vector<fs::path> mixed;
+    for (std::size_t i = 0; i < std::max(text.size(), libraries.size()); ++i) {
+        if (i < text.size()) {
+            mixed.push_back(text[i]);
+        }
+        if (i < libraries.size()) {
+            mixed.push_back(libraries[i]);
+        }
+        if (i % 64 == 0) {
+            mixed.push_back(bmp[0]);
+        }
+    }
+
+    bool ok = MakeCorpus("text", Gather(text, limit), work);
+    ok = MakeCorpus("libraries", Gather(libraries, limit), work) && ok;
+    ok = MakeCorpus("bmp", Gather(bmp, limit), work) && ok;
+    ok = MakeCorpus("mixed", Gather(mixed, limit), work) && ok;
+    if (!ok) {
+        return 1;
+    }
+    benchmark::AddCustomContext("corpus_mib", std::to_string(gMiB));
+    for (const std::unique_ptr<Corpus>& c : gCorpora) {
+        Corpus* corpus = c.get();
+        benchmark::RegisterBenchmark(("Encode/" + c->name).c_str(), BM_Encode, corpus)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        const struct {
+            const char* name;
+            std::uint32_t chains;
+            std::uint32_t threads;
+        } decoders[] = {{"Decode", 4, 1},
+                        {"DecodeOneChain", 1, 1},
+                        {"DecodeTwoThreads", 4, 2},
+                        {"DecodeFourThreads", 4, 4}};
+        for (const auto& d : decoders) {
+            benchmark::RegisterBenchmark((std::string(d.name) + "/" + c->name).c_str(), BM_Decode,
+                                         corpus, d.chains, d.threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

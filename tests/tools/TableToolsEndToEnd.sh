@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# End-to-end runs of tq_table_check and tq_huff_decode: one small fixture
+# table per finding of the checker, and round trips (encode, then decode with
+# --count) for the samples and for tables from tq_make_hufftable on generated
+# and real inputs.
+#
+#   TableToolsEndToEnd.sh BIN_DIR WORKDIR SAMPLES_DIR
+#   BIN_DIR holds tq_table_check, tq_huff_decode, M31870265_Kodr,
+#   tq_make_hufftable and tq_make_sample (with .exe on Windows)
+#   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+set -u
+
+bin=$1
+work=$2
+samples=$3
+read -r -a runner <<<"${TQ_RUN:-}"
+exe=""
+[ -e "$bin/tq_table_check.exe" ] && exe=.exe
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
+
+passed=0
+failed=0
+fail() {
+    echo "FAIL [$case_name] $*"
+    failed=$((failed + 1))
+    case_ok=0
+}
+begin() {
+    case_name=$1
+    case_ok=1
+}
+end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
+
+# run TOOL ARGS...: leaves out.txt and err.txt (carriage returns of a
+# Windows text stream removed) and $rc.
+run() {
+    local tool=$1
+    shift
+    "${runner[@]}" "$bin/$tool$exe" "$@" >out.raw 2>err.raw </dev/null
+    rc=$?
+    tr -d '\r' <out.raw >out.txt
+    tr -d '\r' <err.raw >err.txt
+}
+
+expect_rc() { [ "$rc" = "$1" ] || fail "exit status $rc, expected $1: $(cat out.txt err.txt)"; }
+expect_line() { grep -qxF -- "$1" out.txt || fail "no line '$1' in: $(cat out.txt)"; }
+expect_no() { grep -qF -- "$1" out.txt && fail "unexpected '$1' in: $(cat out.txt)"; }
+expect_err() { grep -qF -- "$1" err.txt || fail "stderr lacks '$1': $(cat err.txt)"; }
+
+# check NAME TABLE_TEXT STATUS LINE...: the checker on a fixture table.
+check() {
+    local name=$1 text=$2 status=$3
+    shift 3
+    begin "check: $name"
+    printf "$text" >t.tbl
+    run tq_table_check t.tbl
+    expect_rc "$status"
+    local line
+    for line in "$@"; do
+        expect_line "$line"
+    done
+    end
+}
+
+# [SECTION] tq_table_check, one fixture per finding.
+
+check "a symbol outside 0 to 255 is skipped" '65 1 0\r\n300 1 1\r\n66 1 1\r\n' 0 \
+    "t.tbl:2: warning: symbol 300 is outside 0 to 255: the encoder skips this line"
+check "a line of two words gives no code" '65 1 0\r\n66 1\r\n67 1 1\r\n' 0 \
+    "t.tbl:2: warning: 2 words, no code: the encoder gives symbol 66 no code, so it vanishes from the output"
+check "a later line replaces an earlier one" '65 1 0\r\n66 1 1\r\n65 1 00\r\n' 0 \
+    't.tbl:3: warning: symbol 65 again: this line replaces line 1 (code "0" becomes "00")' \
+    "t.tbl: warning: the Kraft sum is 0.75, below 1: the code wastes bits (some code could be shorter)"
+check "a misspelt code that still fits is packed as other bits" '65 1 0\r\n66 1 12\r\n' 0 \
+    't.tbl:2: warning: the code "12" of symbol 66 has characters other than 0 and 1: the encoder packs it as "10"'
+check "a misspelt code that does not fit garbles the output" '65 1 0\r\n66 1 01O1\r\n67 1 1\r\n' 1 \
+    't.tbl:2: fault: the code "01O1" of symbol 66 has characters other than 0 and 1: the encoder folds them into a value wider than 4 bits and garbles the bits packed before it'
+check "a code of more than 32 characters" "65 1 0\r\n66 1 1$(printf '1%.0s' $(seq 33))\r\n" 1 \
+    "t.tbl:2: fault: the code of symbol 66 has 34 characters: the encoder keeps only its last 32 bits and packs bits that decode to nothing"
+check "byte values without a code" '65 1 0\r\n66 1 1\r\n' 0 \
+    "t.tbl: warning: 254 byte values have no code and vanish from the output where they occur: 0-64, 67-255"
+check "a code that is a prefix of another" '65 1 0\r\n66 1 01\r\n67 1 1\r\n' 1 \
+    't.tbl:1: fault: the code "0" of symbol 65 is a prefix of the code "01" of symbol 66 (line 2): not decodable' \
+    "t.tbl: fault: the Kraft sum is 1.25, above 1: the codes cannot be told apart"
+check "two symbols with the same code" '65 1 10\r\n66 1 10\r\n67 1 0\r\n' 1 \
+    't.tbl:1: fault: symbols 65 and 66 (line 2) have the same code "10": not decodable'
+check "a table without codes" '// nothing here\r\n/* 65 1 0\r\n*/\r\n' 1 \
+    "t.tbl: fault: no byte value has a code: every byte vanishes from the output"
+check "a line feed without carriage return" '65 1 0\n66 1 1\r\n' 1 \
+    "t.tbl:1: warning: a line feed without a carriage return: the encoder reads no line break there, so the text up to the next CR LF is one line" \
+    't.tbl:1: fault: the code "0\n66" of symbol 65 has characters other than 0 and 1: the encoder folds them into a value wider than 4 bits and garbles the bits packed before it'
+check "a zero byte ends the text" '65 1 0\r\n66 1 1\0\r\n67 1 10\r\n' 0 \
+    "t.tbl:2: warning: a zero byte: the encoder reads nothing after it"
+check "a complete table is summarised" '65 1/2 0\r\n66 1/4 10\r\n67 1/4 11\r\n' 0 \
+    "summary: 3 symbols coded, codes of 1 to 2 bits, Kraft sum 1 (complete)" \
+    "    1        1  ####################" \
+    "    2        2  ########################################"
+
+begin "check --quiet prints the faults only"
+printf '65 1 0\r\n66 1 01\r\n67 1 1\r\n300 1 1\r\n' >t.tbl
+run tq_table_check t.tbl --quiet
+expect_rc 1
+[ "$(grep -c ': fault: ' out.txt)" = "$(wc -l <out.txt)" ] || fail "not only faults: $(cat out.txt)"
+printf '65 1 0\r\n66 1 1\r\n' >t.tbl
+run tq_table_check --quiet t.tbl
+expect_rc 0
+[ -s out.txt ] && fail "a table without faults printed: $(cat out.txt)"
+end
+
+begin "check with INPUT: lost bytes, output size, ratio line, entropy"
+printf '65 1/2 0\r\n66 1/4 10\r\n67 1/4 11\r\n' >abc.tbl
+printf 'ABCAD' >abcad.bin
+run tq_table_check abc.tbl abcad.bin
+expect_rc 1
+expect_line "abcad.bin: fault: 1 byte value without a code occurs in the input: 68; they are 1 of 5 bytes (20.00%), which the output loses"
+expect_line "abcad.bin: 5 bytes pack into 6 bits, an output of 1 bytes"
+ratio=$(grep '^M31870265:Compression_Ratio' out.txt)
+run M31870265_Kodr abc.tbl abcad.bin abcad.huf
+[ "$ratio" = "$(cat out.txt)" ] || fail "ratio line '$ratio', the encoder printed '$(cat out.txt)'"
+printf 'ABCA' >abca.bin
+run tq_table_check abc.tbl abca.bin
+expect_rc 0
+expect_line "abca.bin: entropy 1.5000 bits per byte; the table's mean code length 1.5000 bits per byte (0.00% above)"
+end
+
+begin "check: usage and unreadable files give status 2"
+run tq_table_check
+expect_rc 2
+run tq_table_check no-such.tbl
+expect_rc 2
+expect_err "cannot read the table 'no-such.tbl'"
+run tq_table_check abc.tbl no-such.bin
+expect_rc 2
+run tq_table_check abc.tbl abca.bin extra
+expect_rc 2
+end
+
+# [SECTION] tq_huff_decode round trips.
+
+# round_trip NAME INPUT [TABLE]: the table from tq_make_hufftable unless
+# given, then encode and decode with and without --count.
+round_trip() {
+    local name=$1 input=$2 table=${3:-}
+    begin "round trip: $name"
+    if [ -z "$table" ]; then
+        table=$name.tbl
+        run tq_make_hufftable "$input" "$table"
+        expect_rc 0
+    fi
+    run tq_table_check "$table" "$input" --quiet
+    expect_rc 0
+    run M31870265_Kodr "$table" "$input" "$name.huf"
+    expect_rc 0
+    local size
+    size=$(wc -c <"$input")
+    run tq_huff_decode "$table" "$name.huf" "$name.out" --count "$size"
+    expect_rc 0
+    cmp -s "$input" "$name.out" || fail "--count $size does not give the input back"
+    run tq_huff_decode "$table" "$name.huf" "$name.any"
+    expect_rc 0
+    # Without the count only zero codes in the padding may be added.
+    cmp -s "$input" "$name.any" || { cmp "$input" "$name.any" 2>&1 | grep -q EOF &&
+        grep -q "input may have had" err.txt; } || fail "without --count: $(cat err.txt)"
+    end
+}
+
+cp "$samples/sample.bmp" "$samples/sample.tbl" .
+round_trip sample sample.bmp sample.tbl
+for kind in text code random; do
+    run tq_make_sample "$kind" "$kind.bin" 200000 7
+    round_trip "$kind" "$kind.bin"
+done
+run tq_make_sample bmp bmp.bin 300 200 3
+round_trip bmp bmp.bin
+printf 'A' >one.bin
+round_trip "one byte" one.bin
+: >empty.bin
+round_trip "empty input" empty.bin abc.tbl
+# Real files: text that ships with every Debian system, and this machine's
+# own programs.
+if compgen -G '/usr/share/common-licenses/*' >/dev/null; then
+    cat /usr/share/common-licenses/* | head -c 400000 >licenses.bin
+    round_trip licenses licenses.bin
+fi
+cp "$bin/M31870265_Kodr$exe" program.bin
+round_trip program program.bin
+
+# [SECTION] tq_huff_decode faults: no OUTPUT left behind.
+
+begin "decode refuses a table that is not prefix-free"
+printf '65 1 0\r\n66 1 01\r\n67 1 1\r\n' >bad.tbl
+run tq_huff_decode bad.tbl abcad.huf never.out
+expect_rc 1
+expect_err "the code 0 of byte 65 is a prefix of the code 01 of byte 66"
+[ -e never.out ] && fail "OUTPUT was created"
+end
+
+begin "decode: bits that match no code name their offset and keep OUTPUT"
+printf '65 1 00\r\n66 1 01\r\n67 1 10\r\n' >partial.tbl
+printf '\x1c' >partial.huf # 00 01 then 11, which is no code
+printf 'old' >kept.out
+run tq_huff_decode partial.tbl partial.huf kept.out
+expect_rc 1
+expect_err "the bits match no code of the table at bit offset 4"
+[ "$(cat kept.out)" = old ] || fail "OUTPUT was changed"
+end
+
+begin "decode: a stream that ends inside a code with --count"
+printf '65 1 000\r\n66 1 001\r\n67 1 01\r\n68 1 1\r\n' >deep.tbl
+printf '\0' >deep.huf
+run tq_huff_decode deep.tbl deep.huf deep.out --count 3
+expect_rc 1
+expect_err "ends inside a code that starts at bit offset 6"
+[ -e deep.out ] && fail "OUTPUT was created"
+end
+
+begin "decode: --count larger or smaller than the stream"
+run M31870265_Kodr abc.tbl abca.bin abca.huf
+run tq_huff_decode abc.tbl abca.huf x.out --count 9
+expect_rc 1
+expect_err "--count asks for 9"
+head -c 3000 /dev/zero | tr '\0' A >many.bin
+run M31870265_Kodr abc.tbl many.bin many.huf
+run tq_huff_decode abc.tbl many.huf x.out --count 100
+expect_rc 1
+expect_err "more than the 8 padding bits follow"
+[ -e x.out ] && fail "OUTPUT was created"
+end
+
+begin "decode: the ambiguous end is reported, --count settles it"
+run M31870265_Kodr abc.tbl abca.bin abca.huf
+run tq_huff_decode abc.tbl abca.huf abca.any
+expect_rc 0
+expect_err "the input may have had 3 to 5"
+run tq_huff_decode abc.tbl abca.huf abca.out --count 4
+expect_rc 0
+cmp -s abca.out abca.bin || fail "--count 4 does not give ABCA"
+end
+
+begin "decode in place: OUTPUT may be ENCODED"
+cp abca.huf inplace.huf
+run tq_huff_decode abc.tbl inplace.huf inplace.huf --count 4
+expect_rc 0
+cmp -s inplace.huf abca.bin || fail "in place: $(od -c inplace.huf)"
+end
+
+begin "decode: usage and unreadable files give status 2"
+run tq_huff_decode abc.tbl abca.huf
+expect_rc 2
+run tq_huff_decode abc.tbl abca.huf x.out --count -1
+expect_rc 2
+run tq_huff_decode no-such.tbl abca.huf x.out
+expect_rc 2
+expect_err "cannot read the table 'no-such.tbl'"
+run tq_huff_decode abc.tbl no-such.huf x.out
+expect_rc 2
+[ -e x.out ] && fail "OUTPUT was created"
+end
+
+echo "${passed} passed, ${failed} failed"
+[ "$failed" = 0 ]
