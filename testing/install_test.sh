@@ -45,7 +45,11 @@ for f in "bin/core_tests$exe" "bin/tq_make_random_case$exe" "bin/encode_fuzzer$e
     check "not installed: $f" test ! -e "$prefix/$f"
 done
 if [[ $target == host ]]; then
-    check "manual page" test -f "$prefix/share/man/man1/M31870265_Kodr.1"
+    # The particle viewer writes PNG through the host's libpng.
+    check "installed bin/tq_particles" test -f "$prefix/bin/tq_particles"
+    for page in M31870265_Kodr tq_table_check tq_huff_decode tq_particles tq_input_monitor; do
+        check "manual page $page" test -f "$prefix/share/man/man1/$page.1"
+    done
 fi
 
 # The consumer sees only the installed package.
