@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash testing/install_deps.sh
+
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(release install asan valgrind fuzz windows)
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the test stages need on a fresh Debian machine, when it is
+# missing: the compilers and CMake, GoogleTest, valgrind, libpng (the particle
+# viewer's pictures), clang with libFuzzer's runtime. The Windows stage
+# installs its cross compiler and Wine itself (testing/test_windows.sh).
+set -euo pipefail
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+command -v cmp >/dev/null || need+=(diffutils)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v valgrind >/dev/null || need+=(valgrind)
+[ -f /usr/include/png.h ] || need+=(libpng-dev)
+command -v clang++ >/dev/null || need+=(clang)
+# libFuzzer's runtime comes apart from the compiler.
+compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
+    need+=(libclang-rt-14-dev)
+[ ${#need[@]} -gt 0 ] || exit 0
+
+sudo=()
+[[ $(id -u) == 0 ]] || sudo=(sudo)
+echo "== installing: ${need[*]}"
+"${sudo[@]}" apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
