@@ -600,6 +600,10 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
         PackRange(packer, plan, part.data, part.len - part.tail, out, part.sink);
     });
 
+    // The last part's pending bits first: where its codes do not fill the
+    // byte it starts on, that byte is also the one the tail before ORs into.
+    BitSink& last = parts[threads - 1].sink;
+    Store(out, last);
     // From the last part back: a part that is all tail starts on the byte
     // that the tail before it ORs into, and must be copied in first.
     for (std::size_t i = threads - 1; i-- > 0;) {
@@ -615,8 +619,6 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
         std::memcpy(out + part.sink.p, tail, local.p);
         out[shared] = static_cast<unsigned char>(out[shared] | tail[local.p]);
     }
-    BitSink& last = parts[threads - 1].sink;
-    Store(out, last);
     output.count = static_cast<std::int32_t>(last.p + 1);
     return output.count;
 }

@@ -386,3 +386,30 @@ TEST(HuffmanPackTest, InputsThatChangeTheirKindMatchTheReference) {
         EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
     }
 }
+
+TEST(HuffmanPackTest, ALastPartWithinItsFirstByteKeepsTheBitsBeforeIt) {
+    // One symbol of one bit, one of 32, no code for the rest: the last part
+    // holds 0 to 7 bits, all in the byte the part before it ends in.
+    PackFixture f;
+    f.Code('A', "1");
+    f.Code('B', "10110011100011110000111110000011");
+    const struct {
+        std::size_t threads;
+        std::string earlier; // each part but the last starts with it
+        std::size_t lastBits;
+    } cases[] = {
+        {2, "AAA", 1}, {2, "AAA", 0}, {2, "BBBBB", 2}, {3, "A", 5}, {3, "A", 6}, {8, "BBBBBA", 0},
+    };
+    constexpr std::size_t kPart = 32; // bytes, so each part is len / threads
+    for (const auto& c : cases) {
+        Bytes in;
+        for (std::size_t part = 0; part < c.threads; ++part) {
+            std::string bytes = part + 1 < c.threads ? c.earlier : std::string(c.lastBits, 'A');
+            bytes.resize(kPart, '.');
+            in.insert(in.end(), bytes.begin(), bytes.end());
+        }
+        EXPECT_EQ(EncodeOn(f, in, c.threads), f.Reference(in))
+            << c.threads << " threads, parts starting \"" << c.earlier << "\", last " << c.lastBits
+            << " bits";
+    }
+}
