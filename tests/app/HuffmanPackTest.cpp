@@ -1,12 +1,16 @@
 #include "app/HuffmanPack.h"
 #include "app/Huffman.h"
 
+#include "engine/File.h"
 #include "tests/app/ReferencePacker.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -412,4 +416,49 @@ TEST(HuffmanPackTest, ALastPartWithinItsFirstByteKeepsTheBitsBeforeIt) {
             << c.threads << " threads, parts starting \"" << c.earlier << "\", last " << c.lastBits
             << " bits";
     }
+}
+
+TEST(HuffmanPackTest, AnInputRewrittenWhileItIsPackedStaysWithinTheOutput) {
+    // A large input file may be mapped rather than read; another process
+    // rewriting it then changes the bytes between their count and their
+    // packing. One bit a byte one moment, 32 the next: whatever comes out,
+    // nothing is stored beyond the output or a part's own bytes.
+    tqtest::ScratchDir dir;
+    const std::string path = dir.File("rewritten.bin");
+    constexpr std::size_t kBytes = std::size_t{2} << 20;
+    const std::string ones(kBytes, 'a');
+    const std::string longs(kBytes, 'b');
+    tqtest::WriteBytes(path, ones);
+    PackFixture f;
+    f.Code('a', "1");
+    f.Code('b', std::string(32, '1'));
+    tqFile input;
+    ASSERT_TRUE(input.Open(path.c_str()));
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        if (out == nullptr) {
+            return;
+        }
+        constexpr std::size_t kBlock = std::size_t{1} << 16;
+        for (int turn = 0; !stop.load(); ++turn) {
+            const std::string& bytes = turn % 2 == 0 ? longs : ones;
+            std::fseek(out, 0, SEEK_SET);
+            for (std::size_t at = 0; at < kBytes && !stop.load(); at += kBlock) {
+                std::fwrite(bytes.data() + at, 1, kBlock, out);
+                std::fflush(out);
+            }
+        }
+        std::fclose(out);
+    });
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t threads = round % 3 == 0 ? 1 : 4 * static_cast<std::size_t>(round % 3);
+        const int n = tqHuffmanEncodeOn(f.h_, reinterpret_cast<const unsigned char*>(input.begin),
+                                        input.GetSize(), threads);
+        EXPECT_EQ(n, f.h_.output.count) << "round " << round;
+        EXPECT_LE(f.h_.output.count, f.h_.output.capacity) << "round " << round;
+    }
+    stop.store(true);
+    writer.join();
 }
