@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -59,8 +58,11 @@ std::uint64_t TotalCodeBits(const Entry* table, const unsigned char* data, std::
 // 32), low 8 bits only, into the doubled byte. For a code whose value fits
 // its length that appends the next bit; other codes also carry their higher
 // bits into the byte, and that is what stored files hold.
-std::int32_t PackBitwise(const Entry* table, const unsigned char* data, int len,
-                         unsigned char* out) {
+//
+// `room` bytes of `out` are there; returns -1, having stored nothing past
+// them, when the bits need more (the input changed since it was counted).
+std::int32_t PackBitwise(const Entry* table, const unsigned char* data, int len, unsigned char* out,
+                         std::size_t room) {
     std::size_t p = 0;
     unsigned n = 0;
     std::uint32_t byte = 0;
@@ -71,6 +73,9 @@ std::int32_t PackBitwise(const Entry* table, const unsigned char* data, int len,
             const std::uint32_t v = (e.code >> shift) & 0xFFu;
             byte = ((byte << 1) & 0xFFu) | v;
             if (++n == 8) {
+                if (p + 1 >= room) {
+                    return -1;
+                }
                 out[p++] = static_cast<unsigned char>(byte);
                 byte = 0;
                 n = 0;
@@ -85,8 +90,12 @@ std::int32_t PackBitwise(const Entry* table, const unsigned char* data, int len,
 
 // [SECTION] The word packer.
 
-// A store at the last output byte reaches seven bytes past it.
-constexpr std::uint64_t kSlack = 8;
+// A store writes eight bytes from the byte being filled.
+constexpr std::uint64_t kStoreBytes = 8;
+// Spare bytes past the output: a store at the last output byte reaches
+// seven bytes past it, and four more leave PackRange room for one more code
+// of up to 32 bits there.
+constexpr std::uint64_t kSlack = kStoreBytes + 4;
 // Bytes packed between two checks of the buffer; at 32 bits a byte a chunk
 // writes at most 64 KiB.
 constexpr std::size_t kChunk = std::size_t{1} << 14;
@@ -358,13 +367,27 @@ void PlanFor(Packer& packer, std::size_t len) {
     packer.plan.most = most;
 }
 
-// Packs `len` bytes through `sink` into `out`, which has room for all of
-// them; `plan` adapts to the data as it goes.
-void PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std::size_t len,
-               unsigned char* out, BitSink& sink) {
+// Packs up to `len` bytes through `sink` into `out`, storing nothing at
+// out[end] or past it, and returns the bytes packed; `plan` adapts to the
+// data as it goes. Where `end` was counted from these bytes, they all fit.
+// The bound trusts no count: a mapped input that another process rewrites
+// between the count and the packing makes this stop short, not overrun.
+std::size_t PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std::size_t len,
+                      unsigned char* out, std::size_t end, BitSink& sink) {
     const void* lookUp = packer.LookUpTable();
-    for (std::size_t at = 0; at < len; at += kChunk) {
-        const std::size_t count = len - at < kChunk ? len - at : kChunk;
+    const std::uint64_t longest = packer.longest;
+    std::size_t at = 0;
+    while (at < len) {
+        std::size_t count = len - at < kChunk ? len - at : kChunk;
+        // A chunk moves the byte being filled on by at most
+        // (7 + count * longest) / 8, and every store writes kStoreBytes there.
+        const std::uint64_t room = end >= sink.p + kStoreBytes ? end - sink.p - kStoreBytes : 0;
+        if (count * longest > 8 * room) {
+            count = static_cast<std::size_t>(8 * room / longest);
+            if (count == 0) {
+                break;
+            }
+        }
         const std::size_t repacked =
             plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
         if (repacked * kOverBudgetShare > count) {
@@ -374,12 +397,14 @@ void PackRange(const Packer& packer, Plan& plan, const unsigned char* data, std:
             plan.group = plan.group < plan.most ? plan.group + 1 : plan.group;
             plan.quiet = 0;
         }
+        at += count;
     }
+    return at;
 }
 
 // Returns L, 0 when the output would not fit in 32 bits, or -1 when the
-// slack does not fit beside an output just below that limit (the exact
-// packer then does the whole input).
+// slack does not fit beside an output just below that limit or the input
+// outgrew its count (the exact packer then does the whole input).
 std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry* table,
                        const unsigned char* data, std::size_t len) {
     // 2 * len bytes hold the output while codes average under 16 bits; an
@@ -421,8 +446,10 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
                 output.Reserve(static_cast<std::int32_t>(need + kSlack));
             }
         }
-        PackRange(packer, plan, data + at, count, reinterpret_cast<unsigned char*>(output.data),
-                  sink);
+        if (PackRange(packer, plan, data + at, count, reinterpret_cast<unsigned char*>(output.data),
+                      static_cast<std::size_t>(output.capacity), sink) < count) {
+            return -1;
+        }
     }
     // The last store writes the incomplete byte, or the 0x00 that a whole
     // number of bytes gets.
@@ -478,6 +505,7 @@ struct Part {
     std::size_t tail = 0;    // of them, the last ones the calling thread packs
     std::uint64_t bits = 0;  // code bits of the part
     std::uint64_t first = 0; // output bit where the part starts
+    std::size_t packed = 0;  // bytes the thread packed, len - tail unless the input changed
     BitSink sink;            // where the thread stopped
 };
 
@@ -550,7 +578,9 @@ std::size_t TailOf(const Packer& packer, const Part& part) {
     return tail;
 }
 
-// As PackWords, on `threads` threads; returns L, 0 or -1 as it does.
+// As PackWords, on `threads` threads; returns L, 0 or -1 as it does. A part
+// whose bits do not end where they were counted to (the input changed)
+// gives -1, and the exact packer does the whole input again.
 std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const unsigned char* data,
                           std::size_t len, std::size_t threads) {
     std::unique_ptr<std::uint8_t[]> pairLengths(new std::uint8_t[std::size_t{1} << 16]);
@@ -592,14 +622,27 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     output.Resize(static_cast<std::int32_t>(need + kSlack));
     auto* out = reinterpret_cast<unsigned char*>(output.data);
 
+    const auto capacity = static_cast<std::size_t>(output.capacity);
     RunParts(threads, [&](std::size_t i) {
         Part& part = parts[i];
         part.sink.p = static_cast<std::size_t>(part.first / 8);
         part.sink.n = static_cast<std::uint32_t>(part.first % 8);
+        // Up to the byte the next part starts on.
+        const std::size_t end =
+            i + 1 == threads ? capacity : static_cast<std::size_t>(parts[i + 1].first / 8);
         Plan plan = packer.plan;
-        PackRange(packer, plan, part.data, part.len - part.tail, out, part.sink);
+        part.packed = PackRange(packer, plan, part.data, part.len - part.tail, out, end, part.sink);
     });
+    for (const Part& part : parts) {
+        if (part.packed != part.len - part.tail) {
+            return -1;
+        }
+    }
 
+    // The last part's pending bits first: where its codes do not fill the
+    // byte it starts on, that byte is also the one the tail before ORs into.
+    BitSink& last = parts[threads - 1].sink;
+    Store(out, last);
     // From the last part back: a part that is all tail starts on the byte
     // that the tail before it ORs into, and must be copied in first.
     for (std::size_t i = threads - 1; i-- > 0;) {
@@ -608,15 +651,16 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
         BitSink local = part.sink;
         local.p = 0;
         Plan plan = packer.plan;
-        PackRange(packer, plan, part.data + part.len - part.tail, part.tail, tail, local);
+        const std::size_t packed = PackRange(packer, plan, part.data + part.len - part.tail,
+                                             part.tail, tail, kTailBytes, local);
         Store(tail, local);
         const std::size_t shared = static_cast<std::size_t>(parts[i + 1].first / 8);
-        assert(part.sink.p + local.p == shared);
+        if (packed != part.tail || part.sink.p + local.p != shared) {
+            return -1;
+        }
         std::memcpy(out + part.sink.p, tail, local.p);
         out[shared] = static_cast<unsigned char>(out[shared] | tail[local.p]);
     }
-    BitSink& last = parts[threads - 1].sink;
-    Store(out, last);
     output.count = static_cast<std::int32_t>(last.p + 1);
     return output.count;
 }
@@ -689,7 +733,13 @@ int tqHuffmanEncodeOn(tqHuffman& h, const unsigned char* data, int len, std::siz
     std::memset(output.data, 0, static_cast<std::size_t>(bytes));
 
     auto* out = reinterpret_cast<unsigned char*>(output.data);
-    output.count = PackBitwise(table, data, len, out);
+    const std::int32_t packed = PackBitwise(table, data, len, out, static_cast<std::size_t>(bytes));
+    if (packed < 0) {
+        // Only an input rewritten while it was packed gets here.
+        output.Resize(0);
+        return 0;
+    }
+    output.count = packed;
     return output.count;
 }
 

@@ -45,6 +45,9 @@ void* tqMapFileCopy(int fd, std::size_t bytes, std::size_t* mapped) {
         munmap(block, length);
         return nullptr;
     }
+    // Written, not just left zero: a page only read stays the file's own, and
+    // an append to the file would show through it in place of the zero.
+    static_cast<char*>(block)[bytes] = '\0';
     madvise(block, bytes, MADV_WILLNEED);
     *mapped = length;
     return block;

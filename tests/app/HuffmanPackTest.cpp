@@ -1,12 +1,16 @@
 #include "app/HuffmanPack.h"
 #include "app/Huffman.h"
 
+#include "engine/File.h"
 #include "tests/app/ReferencePacker.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -385,4 +389,76 @@ TEST(HuffmanPackTest, InputsThatChangeTheirKindMatchTheReference) {
     for (const std::size_t threads : {2u, 5u}) {
         EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
     }
+}
+
+TEST(HuffmanPackTest, ALastPartWithinItsFirstByteKeepsTheBitsBeforeIt) {
+    // One symbol of one bit, one of 32, no code for the rest: the last part
+    // holds 0 to 7 bits, all in the byte the part before it ends in.
+    PackFixture f;
+    f.Code('A', "1");
+    f.Code('B', "10110011100011110000111110000011");
+    const struct {
+        std::size_t threads;
+        std::string earlier; // each part but the last starts with it
+        std::size_t lastBits;
+    } cases[] = {
+        {2, "AAA", 1}, {2, "AAA", 0}, {2, "BBBBB", 2}, {3, "A", 5}, {3, "A", 6}, {8, "BBBBBA", 0},
+    };
+    constexpr std::size_t kPart = 32; // bytes, so each part is len / threads
+    for (const auto& c : cases) {
+        Bytes in;
+        for (std::size_t part = 0; part < c.threads; ++part) {
+            std::string bytes = part + 1 < c.threads ? c.earlier : std::string(c.lastBits, 'A');
+            bytes.resize(kPart, '.');
+            in.insert(in.end(), bytes.begin(), bytes.end());
+        }
+        EXPECT_EQ(EncodeOn(f, in, c.threads), f.Reference(in))
+            << c.threads << " threads, parts starting \"" << c.earlier << "\", last " << c.lastBits
+            << " bits";
+    }
+}
+
+TEST(HuffmanPackTest, AnInputRewrittenWhileItIsPackedStaysWithinTheOutput) {
+    // A large input file may be mapped rather than read; another process
+    // rewriting it then changes the bytes between their count and their
+    // packing. One bit a byte one moment, 32 the next: whatever comes out,
+    // nothing is stored beyond the output or a part's own bytes.
+    tqtest::ScratchDir dir;
+    const std::string path = dir.File("rewritten.bin");
+    constexpr std::size_t kBytes = std::size_t{2} << 20;
+    const std::string ones(kBytes, 'a');
+    const std::string longs(kBytes, 'b');
+    tqtest::WriteBytes(path, ones);
+    PackFixture f;
+    f.Code('a', "1");
+    f.Code('b', std::string(32, '1'));
+    tqFile input;
+    ASSERT_TRUE(input.Open(path.c_str()));
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        if (out == nullptr) {
+            return;
+        }
+        constexpr std::size_t kBlock = std::size_t{1} << 16;
+        for (int turn = 0; !stop.load(); ++turn) {
+            const std::string& bytes = turn % 2 == 0 ? longs : ones;
+            std::fseek(out, 0, SEEK_SET);
+            for (std::size_t at = 0; at < kBytes && !stop.load(); at += kBlock) {
+                std::fwrite(bytes.data() + at, 1, kBlock, out);
+                std::fflush(out);
+            }
+        }
+        std::fclose(out);
+    });
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t threads = round % 3 == 0 ? 1 : 4 * static_cast<std::size_t>(round % 3);
+        const int n = tqHuffmanEncodeOn(f.h_, reinterpret_cast<const unsigned char*>(input.begin),
+                                        input.GetSize(), threads);
+        EXPECT_EQ(n, f.h_.output.count) << "round " << round;
+        EXPECT_LE(f.h_.output.count, f.h_.output.capacity) << "round " << round;
+    }
+    stop.store(true);
+    writer.join();
 }

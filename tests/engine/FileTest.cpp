@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -292,4 +293,19 @@ TEST_F(FileTest, ReopeningALargeFileUnderItsOwnNameIsSafe) {
     EXPECT_STREQ(f.name.str, path.c_str());
     f.Close();
     EXPECT_EQ(f.data, nullptr);
+}
+
+TEST_F(FileTest, ALargeFileStaysTerminatedWhenTheFileGrowsAfterwards) {
+    // Not ending on a page boundary: the terminator shares a page with the
+    // file's last bytes, the page an append writes into.
+    const std::string bytes = Pattern((std::size_t{1} << 20) + 100);
+    const std::string path = Make("growing.bin", bytes);
+    tqFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    std::FILE* more = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(std::fwrite("XYZ", 1, 3, more), 3u);
+    std::fclose(more);
+    EXPECT_EQ(f.begin[bytes.size()], '\0');
+    EXPECT_EQ(f.begin[bytes.size() - 1], bytes.back());
 }
