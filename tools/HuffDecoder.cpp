@@ -465,9 +465,9 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
                                std::uint64_t end, std::uint64_t limit,
                                std::vector<unsigned char>& out, std::uint64_t* pos,
                                std::uint64_t* faultAt) {
-    std::uint32_t threads =
-        options_.threads == 0 ? ThreadsFor(static_cast<std::size_t>(totalBits / 8))
-                              : std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
+    std::uint32_t threads = options_.threads == 0
+                                ? ThreadsFor(static_cast<std::size_t>(totalBits / 8))
+                                : std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
     // A thread must have enough to repay its start and its join.
     if (end < std::uint64_t{threads} * 64 * options_.syncSymbols || limit < 4096) {
         threads = 1;
@@ -550,8 +550,8 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
             const std::size_t before = total + work.lead.size();
             work.part.clear();
             const bool ok = DecodeRange(data, totalBits, p, std::max(p, starts[t + 1]),
-                                        limit - std::min<std::uint64_t>(limit, before),
-                                        scratch_[0], work.part, &p, faultAt);
+                                        limit - std::min<std::uint64_t>(limit, before), scratch_[0],
+                                        work.part, &p, faultAt);
             pieces.push_back({&work.lead, work.part.data(), work.part.size(), total});
             total = before + work.part.size();
             if (!ok) {

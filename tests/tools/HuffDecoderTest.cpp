@@ -311,23 +311,26 @@ TEST(HuffDecoder, ThreadStretchesJoinWhereverTheirBoundariesFall) {
     // Forty consecutive sizes put the cuts at every bit of a code.
     Table fixed;
     for (int s = 0; s < 32; ++s) {
-        std::string bits;
-        for (int k = 4; k >= 0; --k) {
-            bits += ((s >> k) & 1) != 0 ? '1' : '0';
+        std::string bits(5, '0');
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (((s >> (4 - k)) & 1) != 0) {
+                bits[k] = '1';
+            }
         }
         fixed.Set(s + 100, bits);
     }
     const Table varied = Huffman({40, 30, 20, 9, 5, 3, 2, 1, 1, 1}, 60, 0);
     const std::pair<const char*, const Table*> tables[] = {{"fixed 5-bit", &fixed},
-                                                          {"huffman", &varied}};
+                                                           {"huffman", &varied}};
     for (const auto& [name, table] : tables) {
-        const Bytes pool = Draw(*table, 2100, 5);
+        const Bytes pool = Draw(*table, 4100, 5);
         for (const std::uint32_t threads : {2u, 3u, 5u, 8u, 15u, tqHuffDecoder::kMaxThreads}) {
             const tqHuffDecoder::Options options{
                 .blockBits = 512, .chains = 4, .threads = threads, .syncSymbols = 2};
-            for (std::size_t size = 2000; size < 2040; ++size) {
+            for (std::size_t size = 4000; size < 4040; ++size) {
                 const Bytes input(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(size));
-                ExpectRoundTrip(*table, input, options, Describe(name, size, options));
+                ExpectRoundTrip(*table, input, options,
+                                Describe(name, static_cast<std::uint32_t>(size), options));
                 if (HasFatalFailure()) {
                     return;
                 }
