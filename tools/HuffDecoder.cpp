@@ -37,6 +37,9 @@ constexpr std::uint32_t kMaxIndexBits = 15;
 // 56 bits further on: the fast path keeps this many bits from the end.
 constexpr std::uint64_t kEndMargin = 128;
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
+// Decoded bytes of a thread's stretch from which it is copied into place on
+// a thread of its own.
+constexpr std::size_t kOwnCopyBytes = std::size_t{1} << 16;
 
 std::uint64_t LoadBE64(const unsigned char* p) {
     std::uint64_t w = 0;
@@ -582,7 +585,12 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
     };
     helpers.clear();
     for (std::size_t k = 1; k < pieces.size(); ++k) {
-        helpers.emplace_back(place, k);
+        // A short stretch is not worth a thread's start.
+        if (pieces[k].size >= kOwnCopyBytes) {
+            helpers.emplace_back(place, k);
+        } else {
+            place(k);
+        }
     }
     if (!pieces.empty()) {
         place(0);

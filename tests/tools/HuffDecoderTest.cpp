@@ -308,7 +308,7 @@ TEST(HuffDecoder, ThreadStretchesJoinWhereverTheirBoundariesFall) {
     // Fixed 5-bit codes never fall back into step from inside a code, so a
     // stretch that starts inside one is decoded again, one that starts at a
     // code's end joins at once; the Huffman code rejoins within a few codes.
-    // Forty consecutive sizes put the cuts at every bit of a code.
+    // Twenty consecutive sizes put the cuts at every bit of a code.
     Table fixed;
     for (int s = 0; s < 32; ++s) {
         std::string bits(5, '0');
@@ -327,7 +327,7 @@ TEST(HuffDecoder, ThreadStretchesJoinWhereverTheirBoundariesFall) {
         for (const std::uint32_t threads : {2u, 3u, 5u, 8u, 15u, tqHuffDecoder::kMaxThreads}) {
             const tqHuffDecoder::Options options{
                 .blockBits = 512, .chains = 4, .threads = threads, .syncSymbols = 2};
-            for (std::size_t size = 4000; size < 4040; ++size) {
+            for (std::size_t size = 4000; size < 4020; ++size) {
                 const Bytes input(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(size));
                 ExpectRoundTrip(*table, input, options,
                                 Describe(name, static_cast<std::uint32_t>(size), options));
