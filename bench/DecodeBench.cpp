@@ -1,9 +1,11 @@
-// tq_bench_decode: tqHuffDecoder::Decode beside the encoder's own
-// tqHuffman::Encode (one thread) on real files of this machine, each corpus
+// tq_bench_decode: tqHuffDecoder::Decode beside the encoder's own packer,
+// on one thread (the reference the decoder must reach) and on the threads
+// tqHuffman::Encode takes, on real files of this machine, each corpus
 // the files concatenated up to `--tq_mib=N` MiB (default 4), with the table
 // that tq_make_hufftable writes for it, loaded by tqHuffman::LoadTable.
 // Every decode is checked against its input once.
 #include "app/Huffman.h"
+#include "app/HuffmanPack.h"
 #include "tools/HuffDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -110,16 +113,27 @@ void Report(benchmark::State& state, const Corpus& c) {
         8.0 * static_cast<double>(c.encoded.size()) / static_cast<double>(c.input.size());
 }
 
-// The encoder as the program runs it, on one thread.
-void BM_Encode(benchmark::State& state, Corpus* c) {
+// The encoder's packer on `threads` threads; 0: as Encode picks them for
+// this input (one per processor on inputs of several MiB).
+void BM_Encode(benchmark::State& state, Corpus* c, std::size_t threads) {
     tqHuffman h;
     h.codes.Resize(256);
     std::memcpy(h.codes.data, c->table.codes.data, 256 * sizeof(tqHuffman::defTable));
+    const int len = static_cast<int>(c->input.size());
+    if (threads == 0) {
+        threads = tqHuffmanPackThreads(len);
+    }
+    int packed = 0;
     for (auto _ : state) {
-        h.Encode(c->input.data(), static_cast<int>(c->input.size()));
+        packed = tqHuffmanEncodeOn(h, c->input.data(), len, threads);
         benchmark::DoNotOptimize(h.output.data);
         benchmark::ClobberMemory();
     }
+    if (packed != static_cast<int>(c->encoded.size()) ||
+        std::memcmp(h.output.data, c->encoded.data(), c->encoded.size()) != 0) {
+        state.SkipWithError("the packed bytes differ from Encode's");
+    }
+    state.counters["threads"] = static_cast<double>(threads);
     Report(state, *c);
 }
 
@@ -128,6 +142,9 @@ void BM_Decode(benchmark::State& state, Corpus* c, std::uint32_t chains, std::ui
     options.chains = chains;
     options.threads = threads;
     tqHuffDecoder decoder(options);
+    state.counters["threads"] =
+        threads == 0 ? static_cast<double>(tqHuffDecoder::ThreadsFor(c->encoded.size()))
+                     : static_cast<double>(threads);
     std::string why;
     if (!decoder.Build(c->table.codes.data, &why)) {
         state.SkipWithError(why.c_str());
@@ -219,11 +236,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::AddCustomContext("corpus_mib", std::to_string(gMiB));
+    benchmark::AddCustomContext("processors", std::to_string(std::thread::hardware_concurrency()));
     for (const std::unique_ptr<Corpus>& c : gCorpora) {
         Corpus* corpus = c.get();
-        benchmark::RegisterBenchmark(("Encode/" + c->name).c_str(), BM_Encode, corpus)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        // Encode (one thread) is the reference; EncodeAllThreads is what
+        // the program does on this machine.
+        const struct {
+            const char* name;
+            std::size_t threads;
+        } encoders[] = {{"Encode", 1}, {"EncodeAllThreads", 0}};
+        for (const auto& e : encoders) {
+            benchmark::RegisterBenchmark((std::string(e.name) + "/" + c->name).c_str(), BM_Encode,
+                                         corpus, e.threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
         const struct {
             const char* name;
             std::uint32_t chains;
@@ -231,7 +258,8 @@ int main(int argc, char** argv) {
         } decoders[] = {{"Decode", 4, 1},
                         {"DecodeOneChain", 1, 1},
                         {"DecodeTwoThreads", 4, 2},
-                        {"DecodeFourThreads", 4, 4}};
+                        {"DecodeFourThreads", 4, 4},
+                        {"DecodeAllThreads", 4, 0}}; // as tq_huff_decode runs
         for (const auto& d : decoders) {
             benchmark::RegisterBenchmark((std::string(d.name) + "/" + c->name).c_str(), BM_Decode,
                                          corpus, d.chains, d.threads)

@@ -16,14 +16,12 @@
 #include <limits>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kFault = 1;
 constexpr int kUsage = 2;
-constexpr unsigned kThreads = 4;
 
 int Usage() {
     std::fprintf(stderr, "usage: tq_huff_decode TABLE ENCODED OUTPUT [--count N]\n"
@@ -78,9 +76,10 @@ static int Run(int argc, char** argv) {
         std::fprintf(stderr, "tq_huff_decode: cannot read the table '%s'\n", tableName);
         return kUsage;
     }
-    // A few threads: the stream's stretches decode apart and join after.
+    // One thread per processor for streams of several MiB: the stretches
+    // decode apart and join after.
     tqHuffDecoder::Options options;
-    options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kThreads);
+    options.threads = 0;
     tqHuffDecoder decoder(options);
     std::string why;
     if (!decoder.Build(g_tqHuffman.codes.data, &why)) {

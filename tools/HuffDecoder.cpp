@@ -37,6 +37,9 @@ constexpr std::uint32_t kMaxIndexBits = 15;
 // 56 bits further on: the fast path keeps this many bits from the end.
 constexpr std::uint64_t kEndMargin = 128;
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
+// Decoded bytes of a thread's stretch from which it is copied into place on
+// a thread of its own.
+constexpr std::size_t kOwnCopyBytes = std::size_t{1} << 16;
 
 std::uint64_t LoadBE64(const unsigned char* p) {
     std::uint64_t w = 0;
@@ -454,11 +457,20 @@ bool tqHuffDecoder::DecodeRange(const unsigned char* data, std::uint64_t totalBi
     return true;
 }
 
+std::uint32_t tqHuffDecoder::ThreadsFor(std::size_t size) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t stretches = std::max<std::size_t>(1, size / kMinStretchBytes);
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>({processors, stretches, std::size_t{kMaxThreads}}));
+}
+
 bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBits,
                                std::uint64_t end, std::uint64_t limit,
                                std::vector<unsigned char>& out, std::uint64_t* pos,
                                std::uint64_t* faultAt) {
-    std::uint32_t threads = std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
+    std::uint32_t threads = options_.threads == 0
+                                ? ThreadsFor(static_cast<std::size_t>(totalBits / 8))
+                                : std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
     // A thread must have enough to repay its start and its join.
     if (end < std::uint64_t{threads} * 64 * options_.syncSymbols || limit < 4096) {
         threads = 1;
@@ -476,7 +488,7 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
         bool ok = true;
     };
     std::vector<Part> parts(threads);
-    std::uint64_t starts[kMaxThreads + 1];
+    std::vector<std::uint64_t> starts(threads + 1);
     for (std::uint32_t t = 0; t < threads; ++t) {
         starts[t] = end / threads * t;
     }
@@ -513,26 +525,81 @@ bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBit
     if (!first) {
         return false;
     }
-    for (std::uint32_t t = 1; t < threads && out.size() < limit; ++t) {
+    // The joins one after another, each only a few codes; then every
+    // stretch is copied into place on a thread of its own, since one thread
+    // copying them all would take about as long as decoding them did.
+    struct Piece {
+        std::vector<unsigned char>* lead; // the codes decoded up to the meeting
+        const unsigned char* from;
+        std::size_t size;
+        std::size_t at; // in out
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = out.size();
+    bool failed = false;
+    for (std::uint32_t t = 1; t < threads && total < limit; ++t) {
         Part& part = parts[t];
         Scratch& work = scratch_[t];
+        work.lead.clear();
         std::size_t j = 0;
-        if (!Meet(data, totalBits, work.partRecord, &p, out, &j, faultAt)) {
-            return false;
+        if (!Meet(data, totalBits, work.partRecord, &p, work.lead, &j, faultAt)) {
+            pieces.push_back({&work.lead, nullptr, 0, total});
+            total += work.lead.size();
+            failed = true;
+            break;
         }
         if (j == kNoMeeting) {
-            if (!DecodeRange(data, totalBits, p, std::max(p, starts[t + 1]), limit, scratch_[0],
-                             out, &p, faultAt)) {
-                return false;
+            // The guess never fell into step: this stretch again, from the truth.
+            const std::size_t before = total + work.lead.size();
+            work.part.clear();
+            const bool ok = DecodeRange(data, totalBits, p, std::max(p, starts[t + 1]),
+                                        limit - std::min<std::uint64_t>(limit, before), scratch_[0],
+                                        work.part, &p, faultAt);
+            pieces.push_back({&work.lead, work.part.data(), work.part.size(), total});
+            total = before + work.part.size();
+            if (!ok) {
+                failed = true;
+                break;
             }
             continue;
         }
-        out.insert(out.end(), work.part.begin() + static_cast<std::ptrdiff_t>(j), work.part.end());
+        pieces.push_back({&work.lead, work.part.data() + j, work.part.size() - j, total});
+        total += work.lead.size() + work.part.size() - j;
         if (!part.ok) {
             *faultAt = part.faultAt;
-            return false;
+            failed = true;
+            break;
         }
         p = part.pos;
+    }
+    out.resize(total);
+    const auto place = [&](std::size_t k) {
+        const Piece& piece = pieces[k];
+        unsigned char* to = out.data() + piece.at;
+        if (!piece.lead->empty()) {
+            std::memcpy(to, piece.lead->data(), piece.lead->size());
+        }
+        if (piece.size > 0) {
+            std::memcpy(to + piece.lead->size(), piece.from, piece.size);
+        }
+    };
+    helpers.clear();
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        // A short stretch is not worth a thread's start.
+        if (pieces[k].size >= kOwnCopyBytes) {
+            helpers.emplace_back(place, k);
+        } else {
+            place(k);
+        }
+    }
+    if (!pieces.empty()) {
+        place(0);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failed) {
+        return false;
     }
     *pos = p;
     return true;

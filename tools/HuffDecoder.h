@@ -15,7 +15,14 @@
 
 class tqHuffDecoder {
 public:
-    static constexpr std::uint32_t kMaxThreads = 8;
+    static constexpr std::uint32_t kMaxThreads = 64;
+    // Encoded bytes a thread's stretch needs to repay the thread's start and
+    // its join.
+    static constexpr std::size_t kMinStretchBytes = std::size_t{1} << 20;
+
+    // The threads to decode `size` encoded bytes on: one per processor, at
+    // most one per kMinStretchBytes, at least 1.
+    static std::uint32_t ThreadsFor(std::size_t size);
 
     // The stream is cut into one stretch per thread, and each stretch into
     // blocks; each block is cut into `chains` stretches decoded side by side.
@@ -26,7 +33,8 @@ public:
     struct Options {
         std::uint64_t blockBits = std::uint64_t{1} << 20; // 128 KiB encoded
         std::uint32_t chains = 4;                         // per block: 1 or 4
-        std::uint32_t threads = 1;                        // 1 to kMaxThreads
+        // 1 to kMaxThreads; 0: ThreadsFor(the encoded size).
+        std::uint32_t threads = 1;
         std::uint32_t syncSymbols = 256;
     };
 
@@ -80,6 +88,7 @@ private:
         std::vector<std::uint64_t> records[4];
         std::vector<unsigned char> part;       // a thread's stretch
         std::vector<std::uint64_t> partRecord; // where its guess started
+        std::vector<unsigned char> lead;       // its join: the codes before the meeting
     };
     static constexpr std::size_t kNoMeeting = static_cast<std::size_t>(-1);
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,8 @@ const tqHuffDecoder::Options kOptions[] = {
     {.blockBits = std::uint64_t{1} << 16, .chains = 1, .threads = 1, .syncSymbols = 16},
     {.blockBits = std::uint64_t{1} << 15, .chains = 4, .threads = 3, .syncSymbols = 32},
     {.blockBits = std::uint64_t{1} << 14, .chains = 1, .threads = 2, .syncSymbols = 1},
+    {.blockBits = std::uint64_t{1} << 13, .chains = 4, .threads = 8, .syncSymbols = 2},
+    {.blockBits = std::uint64_t{1} << 14, .chains = 4, .threads = 0, .syncSymbols = 256},
 };
 
 } // namespace
@@ -298,6 +302,51 @@ TEST(HuffDecoder, ABadCodeDeepInTheStreamIsFoundByEveryChain) {
         EXPECT_EQ(r.bitOffset, at) << options.syncSymbols;
         EXPECT_EQ(out.size(), 150001u) << options.syncSymbols;
     }
+}
+
+TEST(HuffDecoder, ThreadStretchesJoinWhereverTheirBoundariesFall) {
+    // Fixed 5-bit codes never fall back into step from inside a code, so a
+    // stretch that starts inside one is decoded again, one that starts at a
+    // code's end joins at once; the Huffman code rejoins within a few codes.
+    // Twenty consecutive sizes put the cuts at every bit of a code.
+    Table fixed;
+    for (int s = 0; s < 32; ++s) {
+        std::string bits(5, '0');
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (((s >> (4 - k)) & 1) != 0) {
+                bits[k] = '1';
+            }
+        }
+        fixed.Set(s + 100, bits);
+    }
+    const Table varied = Huffman({40, 30, 20, 9, 5, 3, 2, 1, 1, 1}, 60, 0);
+    const std::pair<const char*, const Table*> tables[] = {{"fixed 5-bit", &fixed},
+                                                           {"huffman", &varied}};
+    for (const auto& [name, table] : tables) {
+        const Bytes pool = Draw(*table, 4100, 5);
+        for (const std::uint32_t threads : {2u, 3u, 5u, 8u, 15u, tqHuffDecoder::kMaxThreads}) {
+            const tqHuffDecoder::Options options{
+                .blockBits = 512, .chains = 4, .threads = threads, .syncSymbols = 2};
+            for (std::size_t size = 4000; size < 4020; ++size) {
+                const Bytes input(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(size));
+                ExpectRoundTrip(*table, input, options,
+                                Describe(name, static_cast<std::uint32_t>(size), options));
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+TEST(HuffDecoder, ThreadsForGivesSmallStreamsOneThread) {
+    const std::uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t stretch = tqHuffDecoder::kMinStretchBytes;
+    EXPECT_EQ(tqHuffDecoder::ThreadsFor(0), 1u);
+    EXPECT_EQ(tqHuffDecoder::ThreadsFor(stretch - 1), 1u);
+    EXPECT_EQ(tqHuffDecoder::ThreadsFor(3 * stretch), std::min(3u, processors));
+    EXPECT_EQ(tqHuffDecoder::ThreadsFor(std::size_t{1} << 30),
+              std::min(processors, tqHuffDecoder::kMaxThreads));
 }
 
 TEST(HuffDecoder, RefusesTablesItCannotDecode) {
