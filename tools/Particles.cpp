@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,7 +259,9 @@ bool ParseInt(const char* text, long long min, long long max, long long& value) 
 bool ParseFloat(const char* text, float& value) {
     char* end = nullptr;
     const double parsed = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(parsed)) {
+    // Within a float's range too: 1e300 would make every position NaN.
+    if (end == text || *end != '\0' ||
+        !(std::fabs(parsed) <= static_cast<double>(std::numeric_limits<float>::max()))) {
         return false;
     }
     value = static_cast<float>(parsed);

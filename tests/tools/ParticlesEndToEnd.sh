@@ -109,6 +109,9 @@ expect_error 1 "give one emitter" --emitter Disk --load scene.rec
 expect_error 1 "no emitter" --force Gravity
 expect_error 1 "--count needs an integer" --emitter Disk --count -5
 expect_error 1 "unknown argument '--colour'" --emitter Disk --colour red
+# Finite as a double but not as the float a step is: every position would be NaN.
+expect_error 1 "--dt needs a number" --emitter Disk --dt 1e300
+expect_error 1 "--dt needs a number" --emitter Disk --dt -4e38
 end
 
 begin picture
