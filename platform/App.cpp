@@ -355,8 +355,12 @@ bool tqApp::StopTimer(unsigned int id) {
 // [SECTION] WindowProc
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    g_tqMsgMgr.Dispatch(window, message, static_cast<unsigned int>(wparam),
-                        static_cast<long>(lparam));
+    // At exit the interface singleton closes a window still open after the
+    // manager is destroyed; the window's last messages then go unreported.
+    if (!tqMsgMgr::destroyed) {
+        g_tqMsgMgr.Dispatch(window, message, static_cast<unsigned int>(wparam),
+                            static_cast<long>(lparam));
+    }
     tqApp* app = tqApp::current;
     if (app == nullptr) {
         return DefWindowProcA(window, message, wparam, lparam);

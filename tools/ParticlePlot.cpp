@@ -252,12 +252,18 @@ void DrawView(Canvas& canvas, std::vector<float>& density, int imageWidth,
     }
 
     for (const Point& p : points) {
-        const int x = toX(static_cast<double>(p.*across));
-        const int y = toY(static_cast<double>(p.*up));
-        if (x < left || x >= left + kPlotSize || y < top || y >= top + kPlotSize) {
+        // Checked in pixels before any conversion to int: a coordinate far
+        // out fits no int and could come back inside the frame.
+        const double column = std::round((static_cast<double>(p.*across) - s.lo) / perPixel);
+        const double row = std::round((static_cast<double>(p.*up) - s.lo) / perPixel);
+        const bool rowInside =
+            upIsDown ? row >= 0.0 && row < kPlotSize : row > 0.0 && row <= kPlotSize;
+        if (!(column >= 0.0 && column < kPlotSize && rowInside)) {
             ++*outside;
             continue;
         }
+        const int x = toX(static_cast<double>(p.*across));
+        const int y = toY(static_cast<double>(p.*up));
         // A 2x2 dot, so a lone particle shows.
         for (int dy = 0; dy < 2; ++dy) {
             for (int dx = 0; dx < 2; ++dx) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,23 @@ const char* SetEmitterProperty(tqEmitter& emitter, const char* name, char* text)
     return nullptr;
 }
 
+// The text a property reports after it is set: every number within a
+// float's range, or the value would turn every position into NaN.
+bool FloatNumbers(const char* text) {
+    for (const char* at = text; *at != '\0';) {
+        char* end = nullptr;
+        const double number = std::strtod(at, &end);
+        if (end == at) {
+            ++at;
+        } else if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+            return false;
+        } else {
+            at = end;
+        }
+    }
+    return true;
+}
+
 // Reads TYPE [PROP=VALUE...] from argv at i; i is left on the last
 // argument taken.
 template <class Object, class Setter>
@@ -124,9 +142,20 @@ int TakeSettings(Object& object, int argc, char** argv, int& i, Setter set,
         }
         std::vector<char> text(value.begin(), value.end());
         text.push_back('\0');
-        if (set(object, name.c_str(), text.data()) == nullptr) {
+        const char* now = set(object, name.c_str(), text.data());
+        if (now == nullptr) {
+            for (int k = 0; names != nullptr && k < count; ++k) {
+                if (NameEqualsNoCase(names[k], name.c_str())) {
+                    return Fail(std::string(object.TypeName()) + ": " + Quoted(names[k]) +
+                                " has no text form; give it in a record (--load)");
+                }
+            }
             return Fail(std::string(object.TypeName()) + " has no property " +
                         Quoted(name.c_str()) + " (it has: " + JoinTable(names, count) + ")");
+        }
+        if (!FloatNumbers(now)) {
+            return Fail(std::string(object.TypeName()) + ": " + name + "=" + value +
+                        " is out of range");
         }
     }
     return 0;
@@ -258,7 +287,9 @@ bool ParseInt(const char* text, long long min, long long max, long long& value) 
 bool ParseFloat(const char* text, float& value) {
     char* end = nullptr;
     const double parsed = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(parsed)) {
+    // Within a float's range too: 1e300 would make every position NaN.
+    if (end == text || *end != '\0' ||
+        !(std::fabs(parsed) <= static_cast<double>(std::numeric_limits<float>::max()))) {
         return false;
     }
     value = static_cast<float>(parsed);

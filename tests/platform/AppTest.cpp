@@ -639,6 +639,33 @@ TEST_F(AppTest, ShutdownReportsEachFailedStepInOrderAndCarriesOn) {
     EXPECT_TRUE(UnregisterClassA("tq shutdown", module));
 }
 
+void LogAnyMessage(HWND, unsigned int message, unsigned int, long) {
+    gLog.push_back(std::to_string(message));
+}
+
+// At exit the interface singleton closes a window still open after the
+// global message manager is destroyed: the messages of the window's
+// destruction must not reach the manager then.
+TEST_F(AppTest, AWindowDestroyedAfterTheMessageManagerReachesNoHandler) {
+    ASSERT_TRUE(OpenWindowed());
+    g_tqMsgMgr.onMessage.Add(LogAnyMessage);
+    struct AsAtExit {
+        AsAtExit() { tqMsgMgr::destroyed = true; }
+        ~AsAtExit() { tqMsgMgr::destroyed = false; }
+    };
+    {
+        const AsAtExit exit;
+        app_.Shutdown();
+    }
+    EXPECT_EQ(app_.window, nullptr);
+    EXPECT_EQ(gLog, Lines{}) << "messages by number";
+
+    // While the manager exists, the same teardown reaches its handlers.
+    ASSERT_TRUE(OpenWindowed());
+    app_.Shutdown();
+    EXPECT_FALSE(gLog.empty());
+}
+
 TEST_F(AppTest, AnInvalidClassNameFailsRegistration) {
     const std::string tooLong(300, 'c');
     EXPECT_FALSE(OpenWindowed(tooLong.c_str()));

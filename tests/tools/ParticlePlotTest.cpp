@@ -54,3 +54,18 @@ TEST(ParticlePlot, FarOutliersDoNotSetTheScale) {
 }
 
 } // namespace
+
+// Far beyond the frame but finite: such a particle belongs to the outside
+// count and to no pixel, however far out it is.
+TEST(ParticlePlot, ParticlesFarBeyondTheFrameAreCountedNotDrawn) {
+    const float cases[] = {1e30f, -1e30f, 3.4e38f, 8.35e6f, -2.5e9f};
+    std::vector<tqplot::Point> points(1000, tqplot::Point{0.5f, 0.5f, 0.5f});
+    const int inFrame = DarkPixels(tqplot::Draw(points, "", nullptr, nullptr));
+    for (const float far : cases) {
+        points[0] = {far, 0.5f, 0.5f};
+        int outside = -1;
+        const tqplot::Image image = tqplot::Draw(points, "", nullptr, &outside);
+        EXPECT_EQ(outside, 1) << far;
+        EXPECT_EQ(DarkPixels(image), inFrame) << far;
+    }
+}

@@ -104,11 +104,21 @@ expect_error 1 "unknown force type 'gravity'" --emitter Disk --force gravity
 expect_error 1 "Disk has no property 'Radix' (it has: Normal, Radius, Width)" \
     --emitter Disk Radix=3
 expect_error 1 "expected PROP=VALUE after Gravity, got 'GForce'" --emitter Disk --force Gravity GForce
+# A property that exists but has no text form is not reported as missing.
+expect_error 1 "Points: 'File' has no text form; give it in a record (--load)" \
+    --emitter Points File=points.rec
+expect_error 1 "Points: 'File' has no text form" --emitter Points file=x
+# A value beyond a float's range would make every position NaN.
+expect_error 1 "Disk: Radius=1e39 is out of range" --emitter Disk Radius=1e39
+expect_error 1 "Gravity: Pos=0 1e39 0 is out of range" --emitter Disk --force Gravity "Pos=0 1e39 0"
 expect_error 1 "give one emitter" --emitter Disk --emitter Line
 expect_error 1 "give one emitter" --emitter Disk --load scene.rec
 expect_error 1 "no emitter" --force Gravity
 expect_error 1 "--count needs an integer" --emitter Disk --count -5
 expect_error 1 "unknown argument '--colour'" --emitter Disk --colour red
+# Finite as a double but not as the float a step is: every position would be NaN.
+expect_error 1 "--dt needs a number" --emitter Disk --dt 1e300
+expect_error 1 "--dt needs a number" --emitter Disk --dt -4e38
 end
 
 begin picture
