@@ -67,6 +67,11 @@ cmake --build "$consumer" >"$work/consumer-build.log"
 "${run[@]}" "$consumer/tq_consumer$exe" samples/sample.tbl </dev/null | tr -d '\r' >"$work/consumer.out"
 check "the consumer reads the sample table" grep -qx '250 code lines, probabilities sum to 1.000000' "$work/consumer.out"
 check "the consumer evaluates left to right" grep -qx '3/8+1/16 = 0.0859375, 2+3\*4 = 20' "$work/consumer.out"
+if [[ $target == host ]]; then
+    # tq::tq brings every start-up global, also those the program never names.
+    check "the consumer holds the start-up globals" \
+        bash -c "nm -C '$consumer/tq_consumer' | grep -w -e g_tqCPU -e g_tqForceRegister | wc -l | grep -qx 2"
+fi
 
 if [[ $target == host ]]; then
     (cd "$build" && cpack -G DEB >"$work/cpack.log")
