@@ -7,6 +7,8 @@
 #   TQ_EOL  "crlf" (the host) or "crcrlf" (a Windows text-mode console)
 #   TQ_HOST 1 when TQ_RUN still runs EXE on this host (valgrind), so that
 #           the cases needing host devices, pipes and limits run too
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 exe=$1
@@ -28,14 +30,6 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
 
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
-
 # encode ARGS...: runs the encoder; leaves stdout.bin, stderr.bin and $rc.
 encode() {
     "${guard[@]}" "${runner[@]}" "$exe" "$@" >stdout.bin 2>stderr.bin </dev/null
@@ -50,15 +44,6 @@ encode_limited() {
     (ulimit -f "$blocks" && exec "${guard[@]}" "${runner[@]}" "$exe" "$@") \
         >stdout.bin 2>stderr.bin </dev/null
     rc=$?
-}
-
-begin() {
-    case_name=$1
-    case_ok=1
-}
-
-end() {
-    [ "$case_ok" = 1 ] && passed=$((passed + 1))
 }
 
 expect_rc() { [ "$rc" = "$1" ] || fail "exit status $rc, expected $1"; }
@@ -615,5 +600,4 @@ if [ -n "$samples" ] && [ -f "$samples/sample.tbl" ]; then
     end
 fi
 
-echo "${passed} passed, ${failed} failed"
-[ "$failed" = 0 ]
+finish

@@ -6,6 +6,8 @@
 #
 #   TempCleanupEndToEnd.sh PROBE WORKDIR
 #   TQ_RUN  command that runs PROBE (for example "wine"); empty on the host
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 probe=$1
@@ -14,19 +16,12 @@ read -r -a runner <<<"${TQ_RUN:-}"
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
+# Every case starts without a temporary file.
 begin() {
     case_name=$1
     case_ok=1
     rm -f temp.bin
 }
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 expect_rc() { [ "$rc" = "$1" ] || fail "exit status $rc, expected $1 $(cat stderr.bin)"; }
 expect_removed() { [ ! -e temp.bin ] || fail "temp.bin was left"; }
 expect_kept() { [ -e temp.bin ] || fail "temp.bin was removed"; }
@@ -103,5 +98,4 @@ else
     end
 fi
 
-echo "${passed} passed, ${failed} failed"
-[ "$failed" = 0 ]
+finish

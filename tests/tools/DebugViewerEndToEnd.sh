@@ -4,6 +4,8 @@
 #
 #   DebugViewerEndToEnd.sh VIEWER SENDER ENCODER WORKDIR
 #   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 viewer=$1
@@ -20,20 +22,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
 
-passed=0
-failed=0
 viewer_pid=""
-
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
-}
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 
 # start_viewer ARGS...: runs the viewer in the background until it is ready.
 start_viewer() {
@@ -153,5 +142,4 @@ if [ "$host_only" = 1 ]; then
     fi
 fi
 
-echo "${passed} passed, ${failed} failed"
-[ "$failed" = 0 ]
+finish

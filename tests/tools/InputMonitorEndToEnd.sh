@@ -6,6 +6,8 @@
 #
 #   InputMonitorEndToEnd.sh MONITOR POSTER WORKDIR
 #   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 monitor=$1
@@ -18,20 +20,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
 
-passed=0
-failed=0
 monitor_pid=""
-
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
-}
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 
 # start_monitor ARGS...: runs the monitor in the background until it is ready.
 start_monitor() {
@@ -142,5 +131,4 @@ for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
 done
 end
 
-echo "${passed} passed, ${failed} failed"
-[ "$failed" = 0 ]
+finish

@@ -3,24 +3,13 @@
 # line and from saved records, the picture, and the errors a user can make.
 #
 #   ParticlesEndToEnd.sh TQ_PARTICLES WORKDIR
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 tool=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
-}
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 
 # expect_error STATUS TEXT ARGS...: the run fails with STATUS and says TEXT.
 expect_error() {
@@ -131,5 +120,4 @@ begin picture
 expect_error 1 "cannot write 'no/such/dir.png'" --emitter Disk --count 5 --png no/such/dir.png
 end
 
-echo "tq_particles end to end: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

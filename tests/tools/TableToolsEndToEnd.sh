@@ -8,6 +8,8 @@
 #   BIN_DIR holds tq_table_check, tq_huff_decode, M31870265_Kodr,
 #   tq_make_hufftable and tq_make_sample (with .exe on Windows)
 #   TQ_RUN  command that runs the programs (for example "wine"); empty on the host
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/EndToEnd.sh"
 set -u
 
 bin=$1
@@ -20,19 +22,6 @@ exe=""
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
-
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$case_name] $*"
-    failed=$((failed + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
-}
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 
 # run TOOL ARGS...: leaves out.txt and err.txt (carriage returns of a
 # Windows text stream removed) and $rc.
@@ -260,5 +249,4 @@ expect_rc 2
 [ -e x.out ] && fail "OUTPUT was created"
 end
 
-echo "${passed} passed, ${failed} failed"
-[ "$failed" = 0 ]
+finish
