@@ -61,6 +61,36 @@ const char* GetVector(const TQVEC3& v, int& width) {
     return FormatVector(v.x, v.y, v.z, width);
 }
 
+// Twirl and Rotate share one property table: a centre, an axis and a strength.
+const char* const kAxisNames[] = {"Pos", "Vec", "Force"};
+
+const char* SetAxisProperty(int index, char* text, TQVEC3& pos, TQVEC3& vec, float& force) {
+    switch (index) {
+    case 0:
+        return ParseVector(&pos.x, text);
+    case 1:
+        return ParseVector(&vec.x, text);
+    case 2:
+        return ParseScalar(&force, text);
+    default:
+        return nullptr;
+    }
+}
+
+const char* GetAxisProperty(int index, int& width, const TQVEC3& pos, const TQVEC3& vec,
+                            float force) {
+    switch (index) {
+    case 0:
+        return GetVector(pos, width);
+    case 1:
+        return GetVector(vec, width);
+    case 2:
+        return FormatScalar(force, width);
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 using tq::record::RecordBytes;
@@ -275,35 +305,16 @@ tqForce* tqForceGravity::Clone() {
 // [SECTION] tqForceTwirl
 
 const char* const* tqForceTwirl::GetPropertyNames(int& count) {
-    static const char* const names[] = {"Pos", "Vec", "Force"};
     count = 3;
-    return names;
+    return kAxisNames;
 }
 
 const char* tqForceTwirl::SetProperty(int index, char* text) {
-    switch (index) {
-    case 0:
-        return ParseVector(&Pos.x, text);
-    case 1:
-        return ParseVector(&Vec.x, text);
-    case 2:
-        return ParseScalar(&Force, text);
-    default:
-        return nullptr;
-    }
+    return SetAxisProperty(index, text, Pos, Vec, Force);
 }
 
 const char* tqForceTwirl::GetProperty(int index, int& width) {
-    switch (index) {
-    case 0:
-        return GetVector(Pos, width);
-    case 1:
-        return GetVector(Vec, width);
-    case 2:
-        return FormatScalar(Force, width);
-    default:
-        return nullptr;
-    }
+    return GetAxisProperty(index, width, Pos, Vec, Force);
 }
 
 const char* tqForceTwirl::TypeName() {
@@ -344,35 +355,16 @@ tqForce* tqForceTwirl::Clone() {
 // [SECTION] tqForceRotate
 
 const char* const* tqForceRotate::GetPropertyNames(int& count) {
-    static const char* const names[] = {"Pos", "Vec", "Force"};
     count = 3;
-    return names;
+    return kAxisNames;
 }
 
 const char* tqForceRotate::SetProperty(int index, char* text) {
-    switch (index) {
-    case 0:
-        return ParseVector(&Pos.x, text);
-    case 1:
-        return ParseVector(&Vec.x, text);
-    case 2:
-        return ParseScalar(&Force, text);
-    default:
-        return nullptr;
-    }
+    return SetAxisProperty(index, text, Pos, Vec, Force);
 }
 
 const char* tqForceRotate::GetProperty(int index, int& width) {
-    switch (index) {
-    case 0:
-        return GetVector(Pos, width);
-    case 1:
-        return GetVector(Vec, width);
-    case 2:
-        return FormatScalar(Force, width);
-    default:
-        return nullptr;
-    }
+    return GetAxisProperty(index, width, Pos, Vec, Force);
 }
 
 const char* tqForceRotate::TypeName() {
