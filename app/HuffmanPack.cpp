@@ -117,11 +117,16 @@ constexpr std::uint32_t kPairMaxLength = 28;
 constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
 constexpr double kMaxSpoiledShare = 32;
-// The share of a chunk's bytes (1 in 16) that may go over the budget before
-// the group shrinks, and the share (1 in 64) below which it may grow again.
-constexpr std::size_t kOverBudgetShare = 16;
+// The share of a chunk's bytes (1 in 32) that may go over the budget before
+// the group shrinks: past it the repacking costs more than the larger group
+// saves. Below 1 in 64 for kQuietChunks chunks in a row the group tries one
+// entry more; a try that shrinks again at once doubles the wait, up to
+// kMostQuietChunks, since data that did not take a larger group rarely does
+// a little later.
+constexpr std::size_t kOverBudgetShare = 32;
 constexpr std::size_t kQuietShare = 64;
 constexpr std::uint32_t kQuietChunks = 16;
+constexpr std::uint32_t kMostQuietChunks = 1024;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the stores and the pair index need a plain byte order");
@@ -281,13 +286,15 @@ std::uint32_t BuildPairs(const WordCode* singles, PairTable* pairs) {
 // distribution, never below the size that the longest code allows. Real
 // files change their kind as they go (code, then tables, then text in an
 // ELF file): where too many groups go over the budget the group shrinks one
-// entry, and after kQuietChunks chunks with hardly any it grows one again.
+// entry, and after some chunks with hardly any it tries one entry more.
 struct Plan {
     const ChunkPacker* packers = nullptr; // by group size
     std::uint32_t group = 0;
     std::uint32_t safe = 0; // the group size that never exceeds the budget
     std::uint32_t most = 0;
     std::uint32_t quiet = 0; // chunks in a row with hardly any group over budget
+    std::uint32_t wait = kQuietChunks; // the quiet chunks that a larger group waits for
+    bool trying = false; // the group grew one chunk ago
 };
 
 std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::uint32_t safe,
@@ -392,10 +399,16 @@ std::size_t PackRange(const Packer& packer, Plan& plan, const unsigned char* dat
             plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
         if (repacked * kOverBudgetShare > count) {
             plan.group = plan.group > plan.safe ? plan.group - 1 : plan.group;
+            plan.wait = plan.trying ? std::min(2 * plan.wait, kMostQuietChunks) : kQuietChunks;
             plan.quiet = 0;
-        } else if (repacked * kQuietShare <= count && ++plan.quiet == kQuietChunks) {
-            plan.group = plan.group < plan.most ? plan.group + 1 : plan.group;
-            plan.quiet = 0;
+            plan.trying = false;
+        } else {
+            plan.trying = false;
+            if (repacked * kQuietShare <= count && ++plan.quiet >= plan.wait) {
+                plan.trying = plan.group < plan.most;
+                plan.group = plan.trying ? plan.group + 1 : plan.group;
+                plan.quiet = 0;
+            }
         }
         at += count;
     }
@@ -558,7 +571,18 @@ int ByteForByte(tq::List<char>& output, const WordCode* singles, const unsigned 
         // By value: stores through a char pointer could alias any captured
         // reference, which would then be reloaded for every byte.
         const std::size_t to = i + 1 == parts ? len : len / parts * (i + 1);
-        for (std::size_t at = len / parts * i; at < to; ++at) {
+        std::size_t at = len / parts * i;
+        // Eight bytes are read before any is stored: the input and the
+        // output usually lie at the same offset within their pages, and a
+        // load right behind a store to that offset waits for it.
+        for (; at + 8 <= to; at += 8) {
+            unsigned char bytes8[8];
+            for (std::size_t k = 0; k < 8; ++k) {
+                bytes8[k] = map[data[at + k]];
+            }
+            std::memcpy(out + at, bytes8, sizeof bytes8);
+        }
+        for (; at < to; ++at) {
             out[at] = map[data[at]];
         }
     });
