@@ -317,6 +317,7 @@ struct Packer {
     std::uint32_t longest = 0;
     std::unique_ptr<PairTable> pairs;
     Plan plan;
+    double meanBits = 0; // a byte's code bits that the table's lengths suggest
 
     const void* LookUpTable() const {
         return pairs ? static_cast<const void*>(pairs.get()) : static_cast<const void*>(singles);
@@ -337,6 +338,7 @@ void PlanFor(Packer& packer, std::size_t len) {
         }
     }
     const double mean = weight > 0 ? sum / weight : 0;
+    packer.meanBits = mean;
     const double variance = weight > 0 ? std::max(0.0, squares / weight - mean * mean) : 0;
 
     // The pairs pay only where most of them fit: by the same shares, the
@@ -741,7 +743,8 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     blocks.first.assign(blocks.count + 1, 0);
 
     const std::uint64_t room = 2 * static_cast<std::uint64_t>(len);
-    if (room + kSlack > kMaxOutput) {
+    // Codes averaging 16 bits or more would soon stop the packing.
+    if (room + kSlack > kMaxOutput || packer.meanBits >= 16) {
         return PackCounted(output, blocks, 0, 0, threads);
     }
     output.count = 0;
