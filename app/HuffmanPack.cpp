@@ -30,6 +30,11 @@ using Entry = tqHuffman::defTable;
 const Entry kNoCodes[256] = {};
 
 constexpr std::uint64_t kMaxOutput = std::numeric_limits<std::int32_t>::max();
+// The largest output buffer taken at twice the input before its size is
+// known. Beyond the bytes written it is only address space, but a 32-bit
+// process has little of that beside a large input: there larger inputs are
+// counted first and get their exact size.
+constexpr std::uint64_t kMostDoubled = sizeof(void*) >= 8 ? kMaxOutput : std::uint64_t{256} << 20;
 
 std::uint64_t TotalCodeBits(const Entry* table, const unsigned char* data, std::size_t len) {
     // Four histograms, so that runs of one byte value do not wait on the
@@ -428,7 +433,7 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
     // counted only when a chunk might not fit, or before the first one where
     // the doubled size is beyond 32-bit buffers.
     const std::uint64_t room = len > 0 ? 2 * static_cast<std::uint64_t>(len) : 1;
-    const bool doubled = room + kSlack <= kMaxOutput;
+    const bool doubled = room + kSlack <= kMostDoubled;
     bool exact = false;
     // The old bytes are of no use: dropping the count keeps Reserve from
     // copying them. Every byte up to L is stored below, so no zeroing.
@@ -744,7 +749,7 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
 
     const std::uint64_t room = 2 * static_cast<std::uint64_t>(len);
     // Codes averaging 16 bits or more would soon stop the packing.
-    if (room + kSlack > kMaxOutput || packer.meanBits >= 16) {
+    if (room + kSlack > kMostDoubled || packer.meanBits >= 16) {
         return PackCounted(output, blocks, 0, 0, threads);
     }
     output.count = 0;
