@@ -481,14 +481,13 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
 
 // [SECTION] Packing on several threads.
 //
-// The input is cut into blocks of kBlock bytes, dealt out to the threads in
-// rounds of one block each. In a round every thread counts its block's
-// bits; at the barrier that ends the count the blocks' first bits follow
-// from the counts, and each thread packs its block while the count has left
-// it in its cache, straight into the output at that bit. So the input is
-// read from memory once. The output is the doubled buffer that PackWords
-// starts with; where the bits outgrow it (or it would not fit in 32 bits)
-// the rest is counted first, as a whole, and then packed.
+// The input is cut into blocks of up to kBlock bytes, which the threads
+// take in order. A thread counts its block's bits, adds up the bits of the
+// blocks before it as their threads publish them, and packs the block while
+// the count has left it in its cache, straight into the output at its
+// first bit: the input is read from memory once. The output is the doubled
+// buffer that PackWords starts with; where the bits so far say it will not
+// hold them all, the rest is counted first, as a whole, and then packed.
 //
 // Blocks meet inside a byte. A block's thread starts with the bits of that
 // byte which come before it, taken from the codes of the bytes before the
@@ -500,8 +499,7 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
 constexpr std::uint64_t kTailBits = 128;
 // The packed tail: kTailBits, one code more, the pending bits and a store.
 constexpr std::size_t kTailBytes = (kTailBits + 32 + 7) / 8 + 1 + kSlack;
-// The largest block: a round of them on every thread stays within the
-// shared cache.
+// The largest block: one on every thread stays within the shared cache.
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 // A count not yet published, and the looks a waiting thread takes before it
 // lets others run.
