@@ -12,6 +12,7 @@
 #include "app/Huffman.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,11 @@ using Entry = tqHuffman::defTable;
 const Entry kNoCodes[256] = {};
 
 constexpr std::uint64_t kMaxOutput = std::numeric_limits<std::int32_t>::max();
+// The largest output buffer taken at twice the input before its size is
+// known. Beyond the bytes written it is only address space, but a 32-bit
+// process has little of that beside a large input: there larger inputs are
+// counted first and get their exact size.
+constexpr std::uint64_t kMostDoubled = sizeof(void*) >= 8 ? kMaxOutput : std::uint64_t{256} << 20;
 
 std::uint64_t TotalCodeBits(const Entry* table, const unsigned char* data, std::size_t len) {
     // Four histograms, so that runs of one byte value do not wait on the
@@ -117,11 +123,16 @@ constexpr std::uint32_t kPairMaxLength = 28;
 constexpr std::uint8_t kNoPair = kGroupBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
 constexpr double kMaxSpoiledShare = 32;
-// The share of a chunk's bytes (1 in 16) that may go over the budget before
-// the group shrinks, and the share (1 in 64) below which it may grow again.
-constexpr std::size_t kOverBudgetShare = 16;
+// The share of a chunk's bytes (1 in 32) that may go over the budget before
+// the group shrinks: past it the repacking costs more than the larger group
+// saves. Below 1 in 64 for kQuietChunks chunks in a row the group tries one
+// entry more; a try that shrinks again at once doubles the wait, up to
+// kMostQuietChunks, since data that did not take a larger group rarely does
+// a little later.
+constexpr std::size_t kOverBudgetShare = 32;
 constexpr std::size_t kQuietShare = 64;
 constexpr std::uint32_t kQuietChunks = 16;
+constexpr std::uint32_t kMostQuietChunks = 1024;
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the stores and the pair index need a plain byte order");
@@ -281,13 +292,15 @@ std::uint32_t BuildPairs(const WordCode* singles, PairTable* pairs) {
 // distribution, never below the size that the longest code allows. Real
 // files change their kind as they go (code, then tables, then text in an
 // ELF file): where too many groups go over the budget the group shrinks one
-// entry, and after kQuietChunks chunks with hardly any it grows one again.
+// entry, and after some chunks with hardly any it tries one entry more.
 struct Plan {
     const ChunkPacker* packers = nullptr; // by group size
     std::uint32_t group = 0;
     std::uint32_t safe = 0; // the group size that never exceeds the budget
     std::uint32_t most = 0;
-    std::uint32_t quiet = 0; // chunks in a row with hardly any group over budget
+    std::uint32_t quiet = 0;           // chunks in a row with hardly any group over budget
+    std::uint32_t wait = kQuietChunks; // the quiet chunks that a larger group waits for
+    bool trying = false;               // the group grew one chunk ago
 };
 
 std::uint32_t GroupFor(double mean, double variance, std::uint32_t step, std::uint32_t safe,
@@ -309,6 +322,7 @@ struct Packer {
     std::uint32_t longest = 0;
     std::unique_ptr<PairTable> pairs;
     Plan plan;
+    double meanBits = 0; // a byte's code bits that the table's lengths suggest
 
     const void* LookUpTable() const {
         return pairs ? static_cast<const void*>(pairs.get()) : static_cast<const void*>(singles);
@@ -329,6 +343,7 @@ void PlanFor(Packer& packer, std::size_t len) {
         }
     }
     const double mean = weight > 0 ? sum / weight : 0;
+    packer.meanBits = mean;
     const double variance = weight > 0 ? std::max(0.0, squares / weight - mean * mean) : 0;
 
     // The pairs pay only where most of them fit: by the same shares, the
@@ -392,10 +407,16 @@ std::size_t PackRange(const Packer& packer, Plan& plan, const unsigned char* dat
             plan.packers[plan.group](lookUp, packer.singles, data + at, count, out, sink);
         if (repacked * kOverBudgetShare > count) {
             plan.group = plan.group > plan.safe ? plan.group - 1 : plan.group;
+            plan.wait = plan.trying ? std::min(2 * plan.wait, kMostQuietChunks) : kQuietChunks;
             plan.quiet = 0;
-        } else if (repacked * kQuietShare <= count && ++plan.quiet == kQuietChunks) {
-            plan.group = plan.group < plan.most ? plan.group + 1 : plan.group;
-            plan.quiet = 0;
+            plan.trying = false;
+        } else {
+            plan.trying = false;
+            if (repacked * kQuietShare <= count && ++plan.quiet >= plan.wait) {
+                plan.trying = plan.group < plan.most;
+                plan.group = plan.trying ? plan.group + 1 : plan.group;
+                plan.quiet = 0;
+            }
         }
         at += count;
     }
@@ -412,7 +433,7 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
     // counted only when a chunk might not fit, or before the first one where
     // the doubled size is beyond 32-bit buffers.
     const std::uint64_t room = len > 0 ? 2 * static_cast<std::uint64_t>(len) : 1;
-    const bool doubled = room + kSlack <= kMaxOutput;
+    const bool doubled = room + kSlack <= kMostDoubled;
     bool exact = false;
     // The old bytes are of no use: dropping the count keeps Reserve from
     // copying them. Every byte up to L is stored below, so no zeroing.
@@ -460,18 +481,30 @@ std::int64_t PackWords(tq::List<char>& output, const Packer& packer, const Entry
 
 // [SECTION] Packing on several threads.
 //
-// The input is cut into one part per thread. Each part's first bit is known
-// from the bit counts of the parts before it, so every thread packs its part
-// straight into the output at that bit. Where two parts meet, the later
-// part's first byte holds bits of both, and the earlier part's stores reach
-// eight bytes past its last one: each thread but the last therefore leaves
-// the last kTailBits or more of its bits to the calling thread, which packs
-// them after the join into a small buffer and joins them in, ORing the one
-// shared byte. The threads touch nothing but their own part of the output.
+// The input is cut into blocks of up to kBlock bytes, which the threads
+// take in order. A thread counts its block's bits, adds up the bits of the
+// blocks before it as their threads publish them, and packs the block while
+// the count has left it in its cache, straight into the output at its
+// first bit: the input is read from memory once. The output is the doubled
+// buffer that PackWords starts with; where the bits so far say it will not
+// hold them all, the rest is counted first, as a whole, and then packed.
+//
+// Blocks meet inside a byte. A block's thread starts with the bits of that
+// byte which come before it, taken from the codes of the bytes before the
+// block, and writes the bytes from that byte up to, not including, the byte
+// the next block starts on: each output byte is written, whole, by one
+// thread. The last kTailBits or more of a block's bits go through a small
+// buffer, since a store writes eight bytes and would reach the next block's.
 
 constexpr std::uint64_t kTailBits = 128;
 // The packed tail: kTailBits, one code more, the pending bits and a store.
 constexpr std::size_t kTailBytes = (kTailBits + 32 + 7) / 8 + 1 + kSlack;
+// The largest block: one on every thread stays within the shared cache.
+constexpr std::size_t kBlock = std::size_t{1} << 18;
+// A count not yet published, and the looks a waiting thread takes before it
+// lets others run.
+constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint32_t kSpins = 1024;
 
 // The code bits of `len` bytes, two at a time from a table of pair lengths
 // (64 KiB): cheaper than a histogram, which would cost the threads about
@@ -498,16 +531,6 @@ std::uint64_t PairBits(const std::uint8_t* pairLengths, const WordCode* singles,
     }
     return bits;
 }
-
-struct Part {
-    const unsigned char* data = nullptr;
-    std::size_t len = 0;     // bytes of the part
-    std::size_t tail = 0;    // of them, the last ones the calling thread packs
-    std::uint64_t bits = 0;  // code bits of the part
-    std::uint64_t first = 0; // output bit where the part starts
-    std::size_t packed = 0;  // bytes the thread packed, len - tail unless the input changed
-    BitSink sink;            // where the thread stopped
-};
 
 // Runs job(i) for i in [0, count): count - 1 threads and the calling one.
 // A thread the system refuses runs its job on the calling thread instead.
@@ -558,7 +581,18 @@ int ByteForByte(tq::List<char>& output, const WordCode* singles, const unsigned 
         // By value: stores through a char pointer could alias any captured
         // reference, which would then be reloaded for every byte.
         const std::size_t to = i + 1 == parts ? len : len / parts * (i + 1);
-        for (std::size_t at = len / parts * i; at < to; ++at) {
+        std::size_t at = len / parts * i;
+        // Eight bytes are read before any is stored: the input and the
+        // output usually lie at the same offset within their pages, and a
+        // load right behind a store to that offset waits for it.
+        for (; at + 8 <= to; at += 8) {
+            unsigned char bytes8[8];
+            for (std::size_t k = 0; k < 8; ++k) {
+                bytes8[k] = map[data[at + k]];
+            }
+            std::memcpy(out + at, bytes8, sizeof bytes8);
+        }
+        for (; at < to; ++at) {
             out[at] = map[data[at]];
         }
     });
@@ -566,19 +600,126 @@ int ByteForByte(tq::List<char>& output, const WordCode* singles, const unsigned 
     return output.count;
 }
 
-// The bytes at the end of the part whose codes make up at least kTailBits
-// (all of them when the part has fewer bits).
-std::size_t TailOf(const Packer& packer, const Part& part) {
-    std::uint64_t bits = 0;
-    std::size_t tail = 0;
-    while (tail < part.len && bits < kTailBits) {
-        ++tail;
-        bits += packer.singles[part.data[part.len - tail]].length;
+// The input's blocks and where their bits go.
+struct Blocks {
+    const Packer* packer = nullptr;
+    const std::uint8_t* pairLengths = nullptr;
+    const unsigned char* data = nullptr;
+    std::size_t len = 0;
+    std::size_t blockSize = 0;        // bytes of a block but the last
+    std::size_t count = 0;            // blocks
+    std::vector<std::uint64_t> bits;  // of each block
+    std::vector<std::uint64_t> first; // bit where each block starts; count + 1 entries
+    std::atomic<bool> failed{false};  // a block did not end where it was counted to
+
+    std::size_t Begin(std::size_t k) const { return k * blockSize; }
+    std::size_t Size(std::size_t k) const { return k + 1 == count ? len - Begin(k) : blockSize; }
+
+    void Count(std::size_t k) {
+        bits[k] = PairBits(pairLengths, packer->singles, data + Begin(k), Size(k));
     }
-    return tail;
+
+    // The last `n` (below 8) bits that the bytes before `at` encode to.
+    std::uint64_t BitsBefore(std::size_t at, std::uint32_t n) const {
+        std::uint64_t before = 0;
+        std::uint32_t have = 0;
+        while (have < n && at > 0) {
+            const WordCode c = packer->singles[data[--at]];
+            before |= std::uint64_t{c.code} << have;
+            have += c.length;
+        }
+        return before;
+    }
+
+    // Packs block k, counted to bits [from, to), into `out` (`capacity`
+    // bytes); on the last block also the final store.
+    void Pack(std::size_t k, std::uint64_t from, std::uint64_t to, unsigned char* out,
+              std::size_t capacity) {
+        const unsigned char* in = data + Begin(k);
+        const std::size_t size = Size(k);
+        const bool last = k + 1 == count;
+        BitSink sink;
+        sink.p = static_cast<std::size_t>(from / 8);
+        sink.n = static_cast<std::uint32_t>(from % 8);
+        sink.acc = BitsBefore(Begin(k), sink.n);
+        std::size_t tail = 0;
+        for (std::uint64_t tailBits = 0; !last && tail < size && tailBits < kTailBits;) {
+            tailBits += packer->singles[in[size - ++tail]].length;
+        }
+        const std::size_t shared = last ? capacity : static_cast<std::size_t>(to / 8);
+        Plan plan = packer->plan;
+        if (PackRange(*packer, plan, in, size - tail, out, shared, sink) != size - tail) {
+            failed = true;
+            return;
+        }
+        if (last) {
+            Store(out, sink);
+            if (sink.p != to / 8) {
+                failed = true;
+            }
+            return;
+        }
+        unsigned char packed[kTailBytes] = {};
+        BitSink local = sink;
+        local.p = 0;
+        if (PackRange(*packer, plan, in + size - tail, tail, packed, kTailBytes, local) != tail) {
+            failed = true;
+            return;
+        }
+        Store(packed, local);
+        if (sink.p + local.p != shared) {
+            failed = true;
+            return;
+        }
+        std::memcpy(out + sink.p, packed, local.p);
+    }
+};
+
+// Sets first[] from block `from` on; returns the bytes the output needs.
+std::uint64_t FirstBits(Blocks& blocks, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+        blocks.first[k + 1] = blocks.first[k] + blocks.bits[k];
+    }
+    return 1 + blocks.first[to] / 8;
 }
 
-// As PackWords, on `threads` threads; returns L, 0 or -1 as it does. A part
+// Counts the blocks from `counted` on, sizes the output for all of them and
+// packs the blocks from `from` on, the bytes before block `from` being
+// complete. Returns L, 0 or -1 as PackWords does.
+std::int64_t PackCounted(tq::List<char>& output, Blocks& blocks, std::size_t from,
+                         std::size_t counted, std::size_t threads) {
+    RunParts(threads, [&](std::size_t t) {
+        for (std::size_t k = counted + t; k < blocks.count; k += threads) {
+            blocks.Count(k);
+        }
+    });
+    const std::uint64_t need = FirstBits(blocks, from, blocks.count);
+    if (need + kSlack > kMaxOutput) {
+        if (need > kMaxOutput) {
+            output.Resize(0);
+            return 0;
+        }
+        return -1;
+    }
+    output.count = static_cast<std::int32_t>(blocks.first[from] / 8);
+    if (need + kSlack > static_cast<std::uint64_t>(output.capacity)) {
+        output.Reserve(static_cast<std::int32_t>(need + kSlack));
+    }
+    auto* out = reinterpret_cast<unsigned char*>(output.data);
+    const auto capacity = static_cast<std::size_t>(output.capacity);
+    RunParts(threads, [&](std::size_t t) {
+        for (std::size_t k = from + t; k < blocks.count; k += threads) {
+            blocks.Pack(k, blocks.first[k], blocks.first[k + 1], out, capacity);
+        }
+    });
+    if (blocks.failed) {
+        return -1;
+    }
+    output.count = static_cast<std::int32_t>(need);
+    return output.count;
+}
+
+// As PackWords, on `threads` threads; returns L, 0 or -1 as it does. A block
 // whose bits do not end where they were counted to (the input changed)
 // gives -1, and the exact packer does the whole input again.
 std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const unsigned char* data,
@@ -593,75 +734,112 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
                                                            packer.singles[second].length);
         }
     }
-    std::vector<Part> parts(threads);
-    for (std::size_t i = 0; i < threads; ++i) {
-        const std::size_t from = len / threads * i;
-        const std::size_t to = i + 1 == threads ? len : len / threads * (i + 1);
-        parts[i].data = data + from;
-        parts[i].len = to - from;
-    }
-    RunParts(threads, [&](std::size_t i) {
-        Part& part = parts[i];
-        part.bits = PairBits(pairLengths.get(), packer.singles, part.data, part.len);
-        part.tail = i + 1 == threads ? 0 : TailOf(packer, part);
-    });
-    std::uint64_t bits = 0;
-    for (Part& part : parts) {
-        part.first = bits;
-        bits += part.bits;
-    }
-    const std::uint64_t need = 1 + bits / 8;
-    if (need + kSlack > kMaxOutput) {
-        if (need > kMaxOutput) {
-            output.Resize(0);
-            return 0;
-        }
-        return -1;
+    Blocks blocks;
+    blocks.packer = &packer;
+    blocks.pairLengths = pairLengths.get();
+    blocks.data = data;
+    blocks.len = len;
+    // Inputs of less than a round of whole blocks get one block a thread.
+    blocks.blockSize = std::min(kBlock, (len + threads - 1) / threads);
+    blocks.count = (len + blocks.blockSize - 1) / blocks.blockSize;
+    blocks.bits.assign(blocks.count, 0);
+    blocks.first.assign(blocks.count + 1, 0);
+
+    const std::uint64_t room = 2 * static_cast<std::uint64_t>(len);
+    // Codes averaging 16 bits or more would soon stop the packing.
+    if (room + kSlack > kMostDoubled || packer.meanBits >= 16) {
+        return PackCounted(output, blocks, 0, 0, threads);
     }
     output.count = 0;
-    output.Resize(static_cast<std::int32_t>(need + kSlack));
+    output.Resize(static_cast<std::int32_t>(room + kSlack));
     auto* out = reinterpret_cast<unsigned char*>(output.data);
-
     const auto capacity = static_cast<std::size_t>(output.capacity);
-    RunParts(threads, [&](std::size_t i) {
-        Part& part = parts[i];
-        part.sink.p = static_cast<std::size_t>(part.first / 8);
-        part.sink.n = static_cast<std::uint32_t>(part.first % 8);
-        // Up to the byte the next part starts on.
-        const std::size_t end =
-            i + 1 == threads ? capacity : static_cast<std::size_t>(parts[i + 1].first / 8);
-        Plan plan = packer.plan;
-        part.packed = PackRange(packer, plan, part.data, part.len - part.tail, out, end, part.sink);
-    });
-    for (const Part& part : parts) {
-        if (part.packed != part.len - part.tail) {
-            return -1;
-        }
-    }
 
-    // The last part's pending bits first: where its codes do not fill the
-    // byte it starts on, that byte is also the one the tail before ORs into.
-    BitSink& last = parts[threads - 1].sink;
-    Store(out, last);
-    // From the last part back: a part that is all tail starts on the byte
-    // that the tail before it ORs into, and must be copied in first.
-    for (std::size_t i = threads - 1; i-- > 0;) {
-        Part& part = parts[i];
-        unsigned char tail[kTailBytes] = {};
-        BitSink local = part.sink;
-        local.p = 0;
-        Plan plan = packer.plan;
-        const std::size_t packed = PackRange(packer, plan, part.data + part.len - part.tail,
-                                             part.tail, tail, kTailBytes, local);
-        Store(tail, local);
-        const std::size_t shared = static_cast<std::size_t>(parts[i + 1].first / 8);
-        if (packed != part.tail || part.sink.p + local.p != shared) {
-            return -1;
-        }
-        std::memcpy(out + part.sink.p, tail, local.p);
-        out[shared] = static_cast<unsigned char>(out[shared] | tail[local.p]);
+    // Blocks are taken in order by whichever thread is free, so a thread the
+    // system slows down takes fewer. A block's first bit is the sum of the
+    // bits before it: the thread looks back over the blocks before its own,
+    // waiting only for those still being counted, and publishes the sum up
+    // to its block's end for the threads behind it.
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> stop{blocks.count}; // the first block left unpacked
+    std::unique_ptr<std::atomic<std::uint64_t>[]> counts(
+        new std::atomic<std::uint64_t>[blocks.count]);
+    std::unique_ptr<std::atomic<std::uint64_t>[]> ends(
+        new std::atomic<std::uint64_t>[blocks.count]);
+    for (std::size_t k = 0; k < blocks.count; ++k) {
+        counts[k].store(kUnknown, std::memory_order_relaxed);
+        ends[k].store(kUnknown, std::memory_order_relaxed);
     }
-    output.count = static_cast<std::int32_t>(last.p + 1);
+    auto work = [&](std::size_t) {
+        for (;;) {
+            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= blocks.count || k >= stop.load(std::memory_order_relaxed)) {
+                return;
+            }
+            blocks.Count(k);
+            counts[k].store(blocks.bits[k], std::memory_order_release);
+            std::uint64_t before = 0;
+            for (std::size_t j = k; j-- > 0;) {
+                std::uint64_t end = ends[j].load(std::memory_order_acquire);
+                std::uint64_t count = kUnknown;
+                for (std::uint32_t spins = 0; end == kUnknown; ++spins) {
+                    count = counts[j].load(std::memory_order_acquire);
+                    if (count != kUnknown) {
+                        break;
+                    }
+                    // A block behind a stop may never be counted.
+                    if (k >= stop.load(std::memory_order_relaxed)) {
+                        return;
+                    }
+                    if (spins >= kSpins) {
+                        std::this_thread::yield();
+                    }
+                    end = ends[j].load(std::memory_order_acquire);
+                }
+                if (end != kUnknown) {
+                    before += end;
+                    break;
+                }
+                before += count;
+            }
+            const std::uint64_t end = before + blocks.bits[k];
+            ends[k].store(end, std::memory_order_release);
+            blocks.first[k] = before;
+            // Stop where the bits so far say that all of them will not fit
+            // the buffer: need / done > room / len. Both products stay below
+            // 2^63.
+            const std::uint64_t need = 1 + end / 8;
+            const std::uint64_t done = blocks.Begin(k) + blocks.Size(k);
+            if (need > room || need * len > room * done) {
+                std::size_t seen = stop.load(std::memory_order_relaxed);
+                while (k < seen && !stop.compare_exchange_weak(seen, k)) {
+                }
+                return;
+            }
+            blocks.Pack(k, before, end, out, capacity);
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0);
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    const std::size_t from = stop.load();
+    if (from < blocks.count) {
+        return PackCounted(output, blocks, from, from, workers.size() + 1);
+    }
+    if (blocks.failed) {
+        return -1;
+    }
+    output.count = static_cast<std::int32_t>(1 + ends[blocks.count - 1].load() / 8);
     return output.count;
 }
 

@@ -391,6 +391,46 @@ TEST(HuffmanPackTest, InputsThatChangeTheirKindMatchTheReference) {
     }
 }
 
+TEST(HuffmanPackTest, BitsOutgrowingTheDoubledBufferPartWayAreCountedAndPackedAlike) {
+    // Blocks of one-bit codes and blocks of 28-bit ones: where the doubled
+    // buffer will not hold them all, or the first blocks say so, the packing
+    // stops there and the rest is counted first; the join must not show.
+    PackFixture f;
+    f.Code('a', "1");
+    f.Code('b', "1011001110001111000011111000");
+    f.Code('c', "0");
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const struct {
+        std::size_t shortBytes;
+        std::size_t longBytes;
+        bool longFirst;
+    } cases[] = {
+        {3 * kMiB, 1 * kMiB, false},        // fits: 1.5 bytes a byte on average
+        {1 * kMiB, 3 * kMiB, false},        // stops part way: 2.7 bytes a byte
+        {kMiB * 5 / 2, kMiB * 3 / 2, true}, // fits, but the first blocks say it will not
+        {0, 4 * kMiB, false},               // stops at the first block
+    };
+    for (const auto& c : cases) {
+        Bytes shortCodes;
+        for (std::size_t i = 0; i < c.shortBytes; ++i) {
+            shortCodes.push_back(i % 3 == 0 ? 'c' : 'a');
+        }
+        Bytes longCodes;
+        for (std::size_t i = 0; i < c.longBytes; ++i) {
+            longCodes.push_back(i % 5 == 0 ? 'a' : 'b');
+        }
+        Bytes in = c.longFirst ? longCodes : shortCodes;
+        const Bytes& rest = c.longFirst ? shortCodes : longCodes;
+        in.insert(in.end(), rest.begin(), rest.end());
+        const Bytes expected = f.Reference(in);
+        for (const std::size_t threads : {2u, 3u, 8u}) {
+            EXPECT_EQ(EncodeOn(f, in, threads), expected)
+                << c.shortBytes << " short, " << c.longBytes << " long bytes on " << threads
+                << " threads";
+        }
+    }
+}
+
 TEST(HuffmanPackTest, ALastPartWithinItsFirstByteKeepsTheBitsBeforeIt) {
     // One symbol of one bit, one of 32, no code for the rest: the last part
     // holds 0 to 7 bits, all in the byte the part before it ends in.
