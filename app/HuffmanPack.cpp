@@ -635,9 +635,15 @@ struct Blocks {
     // bytes); on the last block also the final store.
     void Pack(std::size_t k, std::uint64_t from, std::uint64_t to, unsigned char* out,
               std::size_t capacity) {
+        const bool last = k + 1 == count;
+        // A block that ends in the byte it starts in writes nothing: the
+        // next block writes that byte. Skipping it also keeps a run of bytes
+        // without a code from being walked back over by every block in it.
+        if (!last && from / 8 == to / 8) {
+            return;
+        }
         const unsigned char* in = data + Begin(k);
         const std::size_t size = Size(k);
-        const bool last = k + 1 == count;
         BitSink sink;
         sink.p = static_cast<std::size_t>(from / 8);
         sink.n = static_cast<std::uint32_t>(from % 8);
