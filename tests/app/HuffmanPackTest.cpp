@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -554,7 +556,7 @@ TEST(HuffmanPackTest, ALongRunOfBytesWithoutACodePacksAlike) {
         in.push_back(rng() % 2 == 0 ? 'A' : 'C');
     }
     in.push_back('C');
-    in.resize(in.size() + (std::size_t{32} << 20), '.');
+    in.resize(in.size() + (std::size_t{8} << 20), '.');
     for (std::size_t i = 0; i < 1000; ++i) {
         in.push_back(rng() % 2 == 0 ? 'A' : 'C');
     }
@@ -562,4 +564,27 @@ TEST(HuffmanPackTest, ALongRunOfBytesWithoutACodePacksAlike) {
     for (const std::size_t threads : {2u, 8u}) {
         EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
     }
+}
+
+TEST(HuffmanPackTest, OutputsBeyond2GiBAreRefusedOnSeveralThreads) {
+    // 512 MiB of 32-bit codes make 2 GiB and one byte. The input is calloc'ed
+    // and never written, so its pages stay the system's shared zero page.
+    if (sizeof(void*) < 8) {
+        GTEST_SKIP() << "512 MiB of input is most of a 32-bit address space";
+    }
+    constexpr int kLen = 1 << 29;
+    const std::unique_ptr<unsigned char, decltype(&std::free)> zeros(
+        static_cast<unsigned char*>(std::calloc(kLen, 1)), &std::free);
+    ASSERT_NE(zeros, nullptr);
+    // With short codes beside the long one the table does not say long
+    // codes: the packing starts, stops at the first block, and the rest is
+    // counted.
+    PackFixture f;
+    f.Code(0, std::string(32, '1'));
+    for (int s = 1; s < 256; ++s) {
+        f.Code(s, "1");
+    }
+    EXPECT_EQ(tqHuffmanEncodeOn(f.h_, zeros.get(), kLen, 8), 0);
+    EXPECT_EQ(f.h_.output.count, 0);
+    EXPECT_EQ(f.h_.output.data, nullptr) << "the doubled buffer is let go";
 }
