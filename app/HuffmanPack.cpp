@@ -382,6 +382,33 @@ void PlanFor(Packer& packer, std::size_t len) {
     packer.plan.most = most;
 }
 
+// Below this many bytes a chunk that the longest code bounds is not worth
+// its call: near `end` (a block's last bytes, the packed tail, the end of
+// the buffer) bytes without a code or with short ones would otherwise go a
+// few at a time.
+constexpr std::size_t kCodeByCode = 64;
+
+// Packs code by code while each store stays before out[end]; returns the
+// bytes packed. Each code is checked as it is read, so rewritten input
+// stops it short too.
+std::size_t PackCodeByCode(const WordCode* singles, const unsigned char* data, std::size_t len,
+                           unsigned char* out, std::size_t end, BitSink& sink) {
+    BitSink s = sink;
+    std::size_t i = 0;
+    for (; i < len; ++i) {
+        const WordCode c = singles[data[i]];
+        if (c.length == 0) {
+            continue;
+        }
+        if (s.p + (s.n + c.length) / 8 + kStoreBytes > end) {
+            break;
+        }
+        PutCode(out, s, c);
+    }
+    sink = s;
+    return i;
+}
+
 // Packs up to `len` bytes through `sink` into `out`, storing nothing at
 // out[end] or past it, and returns the bytes packed; `plan` adapts to the
 // data as it goes. Where `end` was counted from these bytes, they all fit.
@@ -399,8 +426,8 @@ std::size_t PackRange(const Packer& packer, Plan& plan, const unsigned char* dat
         const std::uint64_t room = end >= sink.p + kStoreBytes ? end - sink.p - kStoreBytes : 0;
         if (count * longest > 8 * room) {
             count = static_cast<std::size_t>(8 * room / longest);
-            if (count == 0) {
-                break;
+            if (count < kCodeByCode) {
+                return at + PackCodeByCode(packer.singles, data + at, len - at, out, end, sink);
             }
         }
         const std::size_t repacked =
@@ -635,9 +662,15 @@ struct Blocks {
     // bytes); on the last block also the final store.
     void Pack(std::size_t k, std::uint64_t from, std::uint64_t to, unsigned char* out,
               std::size_t capacity) {
+        const bool last = k + 1 == count;
+        // A block that ends in the byte it starts in writes nothing: the
+        // next block writes that byte. Skipping it also keeps a run of bytes
+        // without a code from being walked back over by every block in it.
+        if (!last && from / 8 == to / 8) {
+            return;
+        }
         const unsigned char* in = data + Begin(k);
         const std::size_t size = Size(k);
-        const bool last = k + 1 == count;
         BitSink sink;
         sink.p = static_cast<std::size_t>(from / 8);
         sink.n = static_cast<std::uint32_t>(from % 8);

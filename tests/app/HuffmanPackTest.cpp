@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -444,7 +446,8 @@ TEST(HuffmanPackTest, ALastPartWithinItsFirstByteKeepsTheBitsBeforeIt) {
     } cases[] = {
         {2, "AAA", 1}, {2, "AAA", 0}, {2, "BBBBB", 2}, {3, "A", 5}, {3, "A", 6}, {8, "BBBBBA", 0},
     };
-    constexpr std::size_t kPart = 32; // bytes, so each part is len / threads
+    // Bytes, so each part is len / threads; smaller inputs stay on one thread.
+    constexpr std::size_t kPart = 64;
     for (const auto& c : cases) {
         Bytes in;
         for (std::size_t part = 0; part < c.threads; ++part) {
@@ -501,4 +504,87 @@ TEST(HuffmanPackTest, AnInputRewrittenWhileItIsPackedStaysWithinTheOutput) {
     }
     stop.store(true);
     writer.join();
+}
+
+TEST(HuffmanPackTest, BlocksOfFewOrNoBitsJoinAlikeOnSeveralThreads) {
+    // One block a thread, each 64 bytes: the given codes, then bytes without
+    // one. Blocks of no bits, blocks that end in the byte they start in, and
+    // blocks that end on a byte boundary, before and after the packing stops
+    // because the first blocks' bits will not fit twice the input.
+    constexpr std::size_t kBlockBytes = 64;
+    const std::string b64(kBlockBytes, 'B');
+    const struct {
+        std::vector<std::string> blocks;
+        const char* why;
+    } cases[] = {
+        {{"C", "", "", "A"}, "two empty blocks inside a byte, then the last"},
+        {{"", "", "C"}, "empty first blocks"},
+        {{"BBBBBC", "", "AA", ""}, "an empty last block starting inside a byte"},
+        {{"BB", "DDD", "C"}, "a block ending on a byte boundary"},
+        {{"A", "A", "A", "A", "A", "A", "A", "A"}, "only the last of eight one-bit blocks writes"},
+        {{"CC", b64, "A", "BBBB"}, "a long block between short ones"},
+        {{"BBBAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "BBBB", "C"}, "127 and 128 bits"},
+        {{b64, "", "A", ""}, "stops at the first block"},
+        {{"C", "", b64, b64, "A", ""}, "stops part way, the rest fits"},
+        {{std::string(kBlockBytes, 'D'), "A", b64, b64, b64, "C"}, "stops and grows the buffer"},
+    };
+    for (const auto& c : cases) {
+        // A fresh output each time, so that growing it is not left to chance.
+        PackFixture f;
+        f.Code('A', "1");
+        f.Code('C', "101");
+        f.Code('D', "11110000");
+        f.Code('B', "10110011100011110000111110000011");
+        Bytes in;
+        for (std::string block : c.blocks) {
+            block.resize(kBlockBytes, '.');
+            in.insert(in.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(EncodeOn(f, in, c.blocks.size()), f.Reference(in)) << c.why;
+    }
+}
+
+TEST(HuffmanPackTest, ALongRunOfBytesWithoutACodePacksAlike) {
+    // Every block of the run has no bits and starts inside the byte the
+    // codes before the run end in; only the block after it writes that byte.
+    PackFixture f;
+    f.Code('A', "1");
+    f.Code('C', "101");
+    Rng rng(577);
+    Bytes in;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        in.push_back(rng() % 2 == 0 ? 'A' : 'C');
+    }
+    in.push_back('C');
+    in.resize(in.size() + (std::size_t{8} << 20), '.');
+    for (std::size_t i = 0; i < 1000; ++i) {
+        in.push_back(rng() % 2 == 0 ? 'A' : 'C');
+    }
+    const Bytes expected = f.Reference(in);
+    for (const std::size_t threads : {2u, 8u}) {
+        EXPECT_EQ(EncodeOn(f, in, threads), expected) << threads << " threads";
+    }
+}
+
+TEST(HuffmanPackTest, OutputsBeyond2GiBAreRefusedOnSeveralThreads) {
+    // 512 MiB of 32-bit codes make 2 GiB and one byte. The input is calloc'ed
+    // and never written, so its pages stay the system's shared zero page.
+    if (sizeof(void*) < 8) {
+        GTEST_SKIP() << "512 MiB of input is most of a 32-bit address space";
+    }
+    constexpr int kLen = 1 << 29;
+    const std::unique_ptr<unsigned char, decltype(&std::free)> zeros(
+        static_cast<unsigned char*>(std::calloc(kLen, 1)), &std::free);
+    ASSERT_NE(zeros, nullptr);
+    // With short codes beside the long one the table does not say long
+    // codes: the packing starts, stops at the first block, and the rest is
+    // counted.
+    PackFixture f;
+    f.Code(0, std::string(32, '1'));
+    for (int s = 1; s < 256; ++s) {
+        f.Code(s, "1");
+    }
+    EXPECT_EQ(tqHuffmanEncodeOn(f.h_, zeros.get(), kLen, 8), 0);
+    EXPECT_EQ(f.h_.output.count, 0);
+    EXPECT_EQ(f.h_.output.data, nullptr) << "the doubled buffer is let go";
 }
