@@ -752,6 +752,82 @@ std::int64_t PackCounted(tq::List<char>& output, Blocks& blocks, std::size_t fro
     return output.count;
 }
 
+// Blocks are taken in order by whichever thread is free, so a thread the
+// system slows down takes fewer. A block's first bit is the sum of the bits
+// before it: the thread publishes its block's count, looks back over the
+// blocks before its own, waiting only for those still being counted, and
+// publishes the sum up to its block's end for the threads behind it.
+class Turns {
+public:
+    explicit Turns(std::size_t blocks)
+        : blocks_(blocks), counts_(new std::atomic<std::uint64_t>[blocks]),
+          ends_(new std::atomic<std::uint64_t>[blocks]) {
+        for (std::size_t k = 0; k < blocks; ++k) {
+            counts_[k].store(kUnknown, std::memory_order_relaxed);
+            ends_[k].store(kUnknown, std::memory_order_relaxed);
+        }
+    }
+
+    // The next block, or the block count when none is left or the blocks
+    // from a stop on are left to the caller.
+    std::size_t Take() {
+        const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        return k < stop_.load(std::memory_order_relaxed) ? k : blocks_;
+    }
+
+    // Publishes block k's bits and sets *before to the bits before it;
+    // false when block k is at or past a stop, where a block before it may
+    // never be counted.
+    bool Publish(std::size_t k, std::uint64_t bits, std::uint64_t* before) {
+        counts_[k].store(bits, std::memory_order_release);
+        std::uint64_t sum = 0;
+        for (std::size_t j = k; j-- > 0;) {
+            std::uint64_t end = ends_[j].load(std::memory_order_acquire);
+            std::uint64_t count = kUnknown;
+            for (std::uint32_t spins = 0; end == kUnknown; ++spins) {
+                count = counts_[j].load(std::memory_order_acquire);
+                if (count != kUnknown) {
+                    break;
+                }
+                if (k >= stop_.load(std::memory_order_relaxed)) {
+                    return false;
+                }
+                if (spins >= kSpins) {
+                    std::this_thread::yield();
+                }
+                end = ends_[j].load(std::memory_order_acquire);
+            }
+            if (end != kUnknown) {
+                sum += end;
+                break;
+            }
+            sum += count;
+        }
+        ends_[k].store(sum + bits, std::memory_order_release);
+        *before = sum;
+        return true;
+    }
+
+    // Leaves the blocks from k on unpacked, for the caller to finish.
+    void StopAt(std::size_t k) {
+        std::size_t seen = stop_.load(std::memory_order_relaxed);
+        while (k < seen && !stop_.compare_exchange_weak(seen, k)) {
+        }
+    }
+
+    // After the threads are joined: the first block left unpacked (the
+    // block count when none is), and where a packed block's bits end.
+    std::size_t Stopped() const { return stop_.load(); }
+    std::uint64_t End(std::size_t k) const { return ends_[k].load(); }
+
+private:
+    std::size_t blocks_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> stop_{blocks_};
+    std::unique_ptr<std::atomic<std::uint64_t>[]> counts_;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> ends_;
+};
+
 // As PackWords, on `threads` threads; returns L, 0 or -1 as it does. A block
 // whose bits do not end where they were counted to (the input changed)
 // gives -1, and the exact packer does the whole input again.
@@ -788,55 +864,19 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     auto* out = reinterpret_cast<unsigned char*>(output.data);
     const auto capacity = static_cast<std::size_t>(output.capacity);
 
-    // Blocks are taken in order by whichever thread is free, so a thread the
-    // system slows down takes fewer. A block's first bit is the sum of the
-    // bits before it: the thread looks back over the blocks before its own,
-    // waiting only for those still being counted, and publishes the sum up
-    // to its block's end for the threads behind it.
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> stop{blocks.count}; // the first block left unpacked
-    std::unique_ptr<std::atomic<std::uint64_t>[]> counts(
-        new std::atomic<std::uint64_t>[blocks.count]);
-    std::unique_ptr<std::atomic<std::uint64_t>[]> ends(
-        new std::atomic<std::uint64_t>[blocks.count]);
-    for (std::size_t k = 0; k < blocks.count; ++k) {
-        counts[k].store(kUnknown, std::memory_order_relaxed);
-        ends[k].store(kUnknown, std::memory_order_relaxed);
-    }
+    Turns turns(blocks.count);
     auto work = [&](std::size_t) {
         for (;;) {
-            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= blocks.count || k >= stop.load(std::memory_order_relaxed)) {
+            const std::size_t k = turns.Take();
+            if (k >= blocks.count) {
                 return;
             }
             blocks.Count(k);
-            counts[k].store(blocks.bits[k], std::memory_order_release);
             std::uint64_t before = 0;
-            for (std::size_t j = k; j-- > 0;) {
-                std::uint64_t end = ends[j].load(std::memory_order_acquire);
-                std::uint64_t count = kUnknown;
-                for (std::uint32_t spins = 0; end == kUnknown; ++spins) {
-                    count = counts[j].load(std::memory_order_acquire);
-                    if (count != kUnknown) {
-                        break;
-                    }
-                    // A block behind a stop may never be counted.
-                    if (k >= stop.load(std::memory_order_relaxed)) {
-                        return;
-                    }
-                    if (spins >= kSpins) {
-                        std::this_thread::yield();
-                    }
-                    end = ends[j].load(std::memory_order_acquire);
-                }
-                if (end != kUnknown) {
-                    before += end;
-                    break;
-                }
-                before += count;
+            if (!turns.Publish(k, blocks.bits[k], &before)) {
+                return;
             }
             const std::uint64_t end = before + blocks.bits[k];
-            ends[k].store(end, std::memory_order_release);
             blocks.first[k] = before;
             // Stop where the bits so far say that all of them will not fit
             // the buffer: need / done > room / len. Both products stay below
@@ -844,9 +884,7 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
             const std::uint64_t need = 1 + end / 8;
             const std::uint64_t done = blocks.Begin(k) + blocks.Size(k);
             if (need > room || need * len > room * done) {
-                std::size_t seen = stop.load(std::memory_order_relaxed);
-                while (k < seen && !stop.compare_exchange_weak(seen, k)) {
-                }
+                turns.StopAt(k);
                 return;
             }
             blocks.Pack(k, before, end, out, capacity);
@@ -865,14 +903,14 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     for (std::thread& w : workers) {
         w.join();
     }
-    const std::size_t from = stop.load();
+    const std::size_t from = turns.Stopped();
     if (from < blocks.count) {
         return PackCounted(output, blocks, from, from, workers.size() + 1);
     }
     if (blocks.failed) {
         return -1;
     }
-    output.count = static_cast<std::int32_t>(1 + ends[blocks.count - 1].load() / 8);
+    output.count = static_cast<std::int32_t>(1 + turns.End(blocks.count - 1) / 8);
     return output.count;
 }
 
