@@ -4,9 +4,9 @@
 // Tables of ordinary codes (each value fits its length, no code beyond 32
 // bits) are packed a 64-bit word at a time: several codes are gathered per
 // store and every store writes eight bytes big-endian, so the buffer keeps
-// kSlack spare bytes past the output. Large inputs are cut into parts packed
-// on threads of their own, joined before Encode returns. Any other table
-// takes PackBitwise, the packer that defines the format, bit for bit.
+// kSlack spare bytes past the output. Large inputs are cut into blocks that
+// threads take in turn, joined before Encode returns. Any other table takes
+// PackBitwise, the packer that defines the format, bit for bit.
 #include "app/HuffmanPack.h"
 
 #include "app/Huffman.h"
