@@ -60,11 +60,13 @@ expect_kept
 end
 
 # interrupt SIGNAL MODE: starts the probe in MODE with its file open for
-# 1.5 s, sends SIGNAL once it has said "armed", leaves $rc.
+# up to 20 s, sends SIGNAL once it has said "armed", leaves $rc. The probe
+# ends its write once the interruption reaches it; on a loaded machine Wine
+# has taken over a second to turn SIGINT into a console event.
 interrupt() {
     local signal=$1 mode=$2 pid tries
     set -m # as a background job of a script the probe would ignore SIGINT
-    "${runner[@]}" "$probe" "$mode" 1500 temp.bin >stdout.bin 2>stderr.bin </dev/null &
+    "${runner[@]}" "$probe" "$mode" 20000 temp.bin >stdout.bin 2>stderr.bin </dev/null &
     pid=$!
     for ((tries = 0; tries < 3000; tries++)); do
         grep -q armed stdout.bin 2>/dev/null && break

@@ -2,8 +2,9 @@
 // the way the writer does and lets an interruption find it; run by
 // TempCleanupEndToEnd.sh, which checks the exit status and whether FILE is
 // left. Modes:
-//   write MS     FILE open for MS ms, as during a write; "armed" on stdout
-//                once an interruption from outside may come
+//   write MS     FILE open for MS ms, as during a write, or until a console
+//                event comes; "armed" on stdout once an interruption from
+//                outside may come
 //   plain MS     no cleanup at all: the status an interruption gives alone
 //   open EVENT   the console handler gets EVENT while FILE is open
 //   closed EVENT ... once FILE is closed
@@ -48,6 +49,15 @@ std::FILE* CreateArmed(const char* name) {
 
 std::atomic<bool> g_closed{true};
 
+// Installed after the writer's handler, so called before it: a write that
+// an interruption has reached ends at once, as the writer's one write would.
+std::atomic<bool> g_eventCame{false};
+
+BOOL WINAPI NoteTheEvent(DWORD) {
+    g_eventCame = true;
+    return FALSE;
+}
+
 // Delivers `event` as Windows does, on a thread of its own.
 void Deliver(unsigned long event) {
     std::thread([event] {
@@ -77,14 +87,21 @@ int main(int argc, char** argv) {
         if (f == nullptr) {
             return kUsage;
         }
+        if (std::strcmp(mode, "write") == 0) {
+            SetConsoleCtrlHandler(NoteTheEvent, TRUE);
+        }
         std::printf("armed\n");
         std::fflush(stdout);
-        for (unsigned long waited = 0; waited < arg; waited += 10) {
+        for (unsigned long waited = 0; waited < arg && !g_eventCame; waited += 10) {
             std::fputc('x', f);
             Sleep(10);
         }
         std::fclose(f);
         tqTempCleanupClosed();
+        // The writer's handler may not have begun yet: it ends the process.
+        while (g_eventCame) {
+            Sleep(INFINITE);
+        }
         return kNotInterrupted;
     }
 
