@@ -716,13 +716,13 @@ std::uint64_t FirstBits(Blocks& blocks, std::size_t from, std::size_t to) {
     return 1 + blocks.first[to] / 8;
 }
 
-// Counts the blocks from `counted` on, sizes the output for all of them and
-// packs the blocks from `from` on, the bytes before block `from` being
-// complete. Returns L, 0 or -1 as PackWords does.
+// Counts the blocks from `from` on, sizes the output for all of them and
+// packs those blocks, the bytes before block `from` being complete. Returns
+// L, 0 or -1 as PackWords does.
 std::int64_t PackCounted(tq::List<char>& output, Blocks& blocks, std::size_t from,
-                         std::size_t counted, std::size_t threads) {
+                         std::size_t threads) {
     RunParts(threads, [&](std::size_t t) {
-        for (std::size_t k = counted + t; k < blocks.count; k += threads) {
+        for (std::size_t k = from + t; k < blocks.count; k += threads) {
             blocks.Count(k);
         }
     });
@@ -857,7 +857,7 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     const std::uint64_t room = 2 * static_cast<std::uint64_t>(len);
     // Codes averaging 16 bits or more would soon stop the packing.
     if (room + kSlack > kMostDoubled || packer.meanBits >= 16) {
-        return PackCounted(output, blocks, 0, 0, threads);
+        return PackCounted(output, blocks, 0, threads);
     }
     output.count = 0;
     output.Resize(static_cast<std::int32_t>(room + kSlack));
@@ -905,7 +905,7 @@ std::int64_t PackParallel(tq::List<char>& output, const Packer& packer, const un
     }
     const std::size_t from = turns.Stopped();
     if (from < blocks.count) {
-        return PackCounted(output, blocks, from, from, workers.size() + 1);
+        return PackCounted(output, blocks, from, workers.size() + 1);
     }
     if (blocks.failed) {
         return -1;
