@@ -188,29 +188,32 @@ template <std::uint32_t kStep> inline WordCode LookUp(const void* table, const u
 
 // Packs `count` bytes, kGroup entries of kStep bytes per store. A group
 // whose codes exceed kGroupBits is packed again code by code; returns the
-// bytes that were.
+// bytes that were. The loop keeps the sink in locals and walks a pointer to
+// a precomputed end: with an index and the sink's fields it spilled the
+// count and ran a tenth slower.
 template <std::uint32_t kStep, std::uint32_t kGroup>
 std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned char* in,
                       std::size_t count, unsigned char* out, BitSink& sink) {
     constexpr std::size_t kBytes = kStep * kGroup;
     BitSink s = sink;
     std::size_t over = 0;
-    std::size_t i = 0;
-    for (; i + kBytes <= count; i += kBytes) {
+    const unsigned char* at = in;
+    const unsigned char* const groupsEnd = in + count / kBytes * kBytes;
+    for (; at != groupsEnd; at += kBytes) {
         // The group is joined apart from the accumulator, so consecutive
         // groups overlap in the pipeline. Past 64 bits it loses bits, but
         // then it is not used.
         std::uint64_t group = 0;
         std::uint32_t bits = 0;
         for (std::uint32_t k = 0; k < kGroup; ++k) {
-            const WordCode c = LookUp<kStep>(table, in + i + kStep * k);
+            const WordCode c = LookUp<kStep>(table, at + kStep * k);
             group = (group << c.length) | c.code;
             bits += c.length;
         }
-        if (bits > kGroupBits) {
+        if (bits > kGroupBits) [[unlikely]] {
             over += kBytes;
-            for (std::size_t j = i; j < i + kBytes; ++j) {
-                PutCode(out, s, singles[in[j]]);
+            for (std::size_t j = 0; j < kBytes; ++j) {
+                PutCode(out, s, singles[at[j]]);
             }
             continue;
         }
@@ -218,8 +221,8 @@ std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned
         s.n += bits;
         Store(out, s);
     }
-    for (; i < count; ++i) {
-        PutCode(out, s, singles[in[i]]);
+    for (const unsigned char* const end = in + count; at != end; ++at) {
+        PutCode(out, s, singles[*at]);
     }
     sink = s;
     return over;
