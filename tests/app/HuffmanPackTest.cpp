@@ -594,29 +594,28 @@ TEST(HuffmanPackTest, InputsEndingInsideAGroupMatchTheReferenceForEveryGroupSize
     // how many codes (or byte pairs, from 256 KiB on) a store gathers, from
     // 8 to 1. The long byte puts groups over the budget: one in 997 bytes,
     // too few for the group to shrink, and every other byte from the end of
-    // the 16 KiB chunks on. The lengths end 0 to 15 bytes past those chunks,
-    // so the last chunk holds whole groups, whole groups and a few bytes, or
-    // fewer than a group.
+    // the 16 KiB chunks on. The lengths end up to two groups past those
+    // chunks, so the last chunk holds whole groups, whole groups and a few
+    // bytes, or fewer than a group.
     constexpr std::size_t kChunkBytes = std::size_t{1} << 14;
     constexpr std::size_t kPairInput = std::size_t{1} << 18;
-    // Up to two groups of the largest, 8 bytes, and a few bytes more.
-    constexpr std::size_t kExtra = 16;
     const struct {
         std::uint32_t length;
         std::size_t base;
+        std::size_t groupBytes; // the input bytes a store takes
         const char* why;
     } cases[] = {
-        {6, 2 * kChunkBytes, "8 codes a store"},
-        {7, 2 * kChunkBytes, "7 codes"},
-        {9, 2 * kChunkBytes, "6 codes"},
-        {11, 2 * kChunkBytes, "5 codes"},
-        {13, 2 * kChunkBytes, "4 codes"},
-        {18, 2 * kChunkBytes, "3 codes"},
-        {27, 2 * kChunkBytes, "2 codes"},
-        {30, 2 * kChunkBytes, "1 code, never over the budget"},
-        {7, kPairInput, "4 pairs"},
-        {9, kPairInput, "3 pairs"},
-        {12, kPairInput, "2 pairs"},
+        {6, 2 * kChunkBytes, 8, "8 codes a store"},
+        {7, 2 * kChunkBytes, 7, "7 codes"},
+        {9, 2 * kChunkBytes, 6, "6 codes"},
+        {11, 2 * kChunkBytes, 5, "5 codes"},
+        {13, 2 * kChunkBytes, 4, "4 codes"},
+        {18, 2 * kChunkBytes, 3, "3 codes"},
+        {27, 2 * kChunkBytes, 2, "2 codes"},
+        {30, 2 * kChunkBytes, 1, "1 code, never over the budget"},
+        {7, kPairInput, 8, "4 pairs"},
+        {9, kPairInput, 6, "3 pairs"},
+        {12, kPairInput, 4, "2 pairs"},
     };
     constexpr std::uint8_t kLong = 255;
     Rng rng(60266);
@@ -626,11 +625,11 @@ TEST(HuffmanPackTest, InputsEndingInsideAGroupMatchTheReferenceForEveryGroupSize
             const std::uint32_t length = s == kLong ? 32 : c.length;
             f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
         }
-        Bytes whole(c.base + kExtra);
+        Bytes whole(c.base + 2 * c.groupBytes);
         for (std::size_t i = 0; i < whole.size(); ++i) {
             whole[i] = i % 997 == 996 ? kLong : static_cast<std::uint8_t>(rng() % kLong);
         }
-        for (std::size_t extra = 0; extra < kExtra; ++extra) {
+        for (std::size_t extra = 0; extra < 2 * c.groupBytes; ++extra) {
             const std::size_t n = c.base + extra;
             // An input of exactly n bytes, so that a read past it is caught.
             Bytes in(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
