@@ -210,7 +210,7 @@ std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned
             group = (group << c.length) | c.code;
             bits += c.length;
         }
-        if (bits > kGroupBits) [[unlikely]] {
+        if (bits > kGroupBits) {
             over += kBytes;
             for (std::size_t j = 0; j < kBytes; ++j) {
                 PutCode(out, s, singles[at[j]]);
