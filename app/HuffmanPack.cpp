@@ -188,9 +188,9 @@ template <std::uint32_t kStep> inline WordCode LookUp(const void* table, const u
 
 // Packs `count` bytes, kGroup entries of kStep bytes per store. A group
 // whose codes exceed kGroupBits is packed again code by code; returns the
-// bytes that were. The loop keeps the sink in locals and walks a pointer to
-// a precomputed end: with an index and the sink's fields it spilled the
-// count and ran about 5 % slower on real files.
+// bytes that were. The loop walks a pointer to a precomputed end: with an
+// index tested against the count it spilled the count and ran about 5 %
+// slower on real files.
 template <std::uint32_t kStep, std::uint32_t kGroup>
 std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned char* in,
                       std::size_t count, unsigned char* out, BitSink& sink) {
