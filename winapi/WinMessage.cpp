@@ -6,6 +6,7 @@
 #include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
 #include "winapi/WinKernel.h"
+#include "winapi/WinSdl.h"
 #include "winapi/WinTrace.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ using winapi::window::Valid;
 constexpr unsigned kRemoteSendBoundMs = 1000;
 // GetMessageA looks at the other threads' posts at least this often.
 constexpr int kWaitSliceMs = 20;
+// With a real display, the waits for it and for other processes take
+// turns in slices this long, as neither sees the other's wake-ups.
+constexpr int kDisplaySliceMs = 10;
 
 // Messages whose lParam points into the sender's memory cannot be posted.
 bool CarriesPointer(UINT message) {
@@ -181,6 +185,7 @@ bool Due(DWORD now, DWORD due) {
 bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
     while (ServeSent(0)) {
     }
+    winapi::window::TakeDisplayEvents();
     Lock lock(S().mutex);
     const auto self = std::this_thread::get_id();
     const DWORD now = winapi::TickCount();
@@ -200,6 +205,14 @@ bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
             if ((remove & PM_REMOVE) != 0) {
                 S().quits.erase(it);
             }
+            return true;
+        }
+    }
+    // As in Win32, WM_PAINT stays due until the window is painted.
+    for (const auto& w : S().windows) {
+        if (w->invalid && w->owner == self && !w->destroying && (w->style & WS_VISIBLE) != 0 &&
+            ForWindow(w.get(), window) && InRange(WM_PAINT, low, high)) {
+            *msg = {w.get(), WM_PAINT, 0, 0, now, CursorPoint()};
             return true;
         }
     }
@@ -239,6 +252,18 @@ int WaitMs() {
         }
     }
     return wait;
+}
+
+// Waits up to ms (at most a slice) for something from another process or
+// the display.
+void AwaitInput(int ms) {
+    if (!winapi::sdl::Started()) {
+        ServeSent(ms);
+        return;
+    }
+    if (!ServeSent(0)) {
+        winapi::sdl::Wait(std::min(ms, kDisplaySliceMs));
+    }
 }
 
 } // namespace
@@ -314,9 +339,20 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
         return -1;
     }
     while (!Take(msg, window, filterMin, filterMax, PM_REMOVE)) {
-        ServeSent(WaitMs());
+        AwaitInput(WaitMs());
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI WaitMessage() {
+    if (Call("WaitMessage", ERROR_INVALID_PARAMETER, "%s", "")) {
+        return FALSE;
+    }
+    MSG msg;
+    while (!Take(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        AwaitInput(WaitMs());
+    }
+    return TRUE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -327,6 +363,14 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (msg == nullptr || msg->message < WM_KEYDOWN || msg->message > WM_SYSKEYUP ||
         msg->message == WM_CHAR || msg->message == WM_DEADCHAR || msg->message == WM_SYSCHAR) {
         return FALSE;
+    }
+    {
+        // The display types the characters of a real window's keys itself
+        // (with Shift and the layout), right behind the key.
+        Lock lock(S().mutex);
+        if (msg->hwnd != nullptr && IsLocalLocked(msg->hwnd) && msg->hwnd->real) {
+            return TRUE;
+        }
     }
     if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
         const auto key = static_cast<int>(msg->wParam);

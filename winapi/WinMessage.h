@@ -171,13 +171,19 @@ LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPA
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int exitCode);
 
-// Order of retrieval as in Win32: posted messages, then WM_QUIT, then due
-// timers as WM_TIMER (one per timer however late). Messages sent from other
-// processes are handled inside these calls.
+// Order of retrieval as in Win32: posted messages (the real display's input
+// among them), then WM_QUIT, then WM_PAINT while a window is invalid, then
+// due timers as WM_TIMER (one per timer however late). Messages sent from
+// other processes are handled inside these calls.
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Blocks until a message waits for this thread (not only a new one, as in
+// Win32: one that PeekMessageA left in the queue also ends the wait).
+BOOL WINAPI WaitMessage();
 // Posts WM_CHAR (WM_SYSCHAR) for the keys that type a character, unshifted:
-// posted key messages change no key state, so Shift is never down.
+// posted key messages change no key state, so Shift is never down. For a
+// window on the real display it posts nothing: the display's own WM_CHAR
+// messages follow its keys.
 BOOL WINAPI TranslateMessage(const MSG* msg);
 // WM_TIMER with a TIMERPROC in lParam calls that procedure instead.
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
