@@ -1,8 +1,11 @@
 #include "tools/ParticlePlot.h"
 
+#if defined(TQ_PLOT_LIBPNG)
 #include <png.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -340,6 +343,8 @@ Image Draw(const std::vector<Point>& points, const std::string& caption, int* sk
     return image;
 }
 
+#if defined(TQ_PLOT_LIBPNG)
+
 bool WritePng(const char* path, const Image& image, std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -356,5 +361,93 @@ bool WritePng(const char* path, const Image& image, std::string* error) {
     }
     return true;
 }
+
+#else
+
+namespace {
+
+// Where the distribution's libpng is not at hand (the Windows build): a
+// PNG of uncompressed deflate blocks, which every reader takes.
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (const int shift : {24, 16, 8, 0}) {
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+std::uint32_t Crc(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void Chunk(std::vector<std::uint8_t>& out, const char* type,
+           const std::vector<std::uint8_t>& data) {
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, Crc(out.data() + start, out.size() - start));
+}
+
+} // namespace
+
+bool WritePng(const char* path, const Image& image, std::string* error) {
+    std::vector<std::uint8_t> raw;
+    const auto rowBytes = static_cast<std::size_t>(image.width) * 3;
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0); // no filter
+        const auto* row = image.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+        raw.insert(raw.end(), row, row + rowBytes);
+    }
+    std::vector<std::uint8_t> z{0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size() || at == 0;) {
+        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        const bool last = at + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<std::uint8_t>(n));
+        z.push_back(static_cast<std::uint8_t>(n >> 8));
+        z.push_back(static_cast<std::uint8_t>(~n));
+        z.push_back(static_cast<std::uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        if (last) {
+            break;
+        }
+    }
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const std::uint8_t byte : raw) {
+        a = (a + byte) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    Put32(z, (b << 16) | a);
+    std::vector<std::uint8_t> header;
+    Put32(header, static_cast<std::uint32_t>(image.width));
+    Put32(header, static_cast<std::uint32_t>(image.height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Chunk(file, "IHDR", header);
+    Chunk(file, "IDAT", z);
+    Chunk(file, "IEND", {});
+    std::FILE* out = std::fopen(path, "wb");
+    const bool written =
+        out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool closed = out != nullptr && std::fclose(out) == 0;
+    if (!(written && closed)) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
+        return false;
+    }
+    return true;
+}
+
+#endif
 
 } // namespace tqplot

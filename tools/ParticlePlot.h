@@ -1,7 +1,8 @@
 // The picture tq_particles draws: particle positions in two views side by
 // side, top (x across, z down the page) and side (x across, y up), on one
 // common scale with grid lines, axes and labelled ticks. RGB, 8 bits per
-// channel; the image is built in memory and written as PNG by libpng.
+// channel; the image is built in memory and written as PNG, by libpng where
+// the build has it, otherwise uncompressed.
 #pragma once
 
 #include <cstdint>

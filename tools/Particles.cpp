@@ -8,6 +8,7 @@
 #include "particles/Register.h"
 #include "particles/Value.h"
 #include "tools/ParticlePlot.h"
+#include "tools/ParticleView.h"
 #include "tools/Samples.h"
 
 #include <charconv>
@@ -29,7 +30,7 @@ constexpr const char* kTool = "tq_particles";
 constexpr const char* kUsage =
     "usage: tq_particles [--list] [--load FILE] [--emitter TYPE [PROP=VALUE...]]\n"
     "                    [--force TYPE [PROP=VALUE...]]... [--count N] [--steps T] [--dt S]\n"
-    "                    [--seed N] [--png FILE] [--save FILE]\n"
+    "                    [--seed N] [--png FILE] [--save FILE] [--window [--seconds N]]\n"
     "  --list        every registered emitter and force type, its properties and defaults\n"
     "  --emitter     where particles are placed; properties by name, any letter case;\n"
     "                a vector is three numbers in one argument: Normal=\"0 0 1\"\n"
@@ -38,7 +39,12 @@ constexpr const char* kUsage =
     "  --steps T     time steps to take (default 0: the emitted positions)\n"
     "  --dt S        length of a step (default 0.02)\n"
     "  --seed N      seed the random generator (default: the start-up seed)\n"
-    "  --png FILE    draw the particles: top and side view\n"
+    "  --png FILE    draw the particles: top and side view (with --window: the last\n"
+    "                frame shown)\n"
+    "  --window      show the particles live, one step of --dt per frame: Space pauses,\n"
+    "                S steps while paused, R restarts, the mouse orbits, the wheel\n"
+    "                zooms, Escape closes; needs a display\n"
+    "  --seconds N   with --window: close it after N seconds\n"
     "  --save FILE   write the emitter's record, then each force's\n"
     "  --load FILE   read an emitter and forces written by --save\n";
 
@@ -307,6 +313,8 @@ int main(int argc, char** argv) {
     const char* png = nullptr;
     const char* save = nullptr;
     bool emitterGiven = false;
+    bool window = false;
+    long long seconds = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -316,6 +324,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--window") {
+            window = true;
         } else if (arg == "--emitter" || arg == "--force") {
             if (!hasValue) {
                 return Fail(arg + " needs a type name");
@@ -365,7 +375,7 @@ int main(int argc, char** argv) {
             if (const int status = Load(argv[++i], scene)) {
                 return status;
             }
-        } else if (arg == "--count" || arg == "--steps" || arg == "--seed") {
+        } else if (arg == "--count" || arg == "--steps" || arg == "--seed" || arg == "--seconds") {
             long long value = 0;
             const long long max = arg == "--seed" ? 0xFFFFFFFFll : 10000000ll;
             if (!hasValue || !ParseInt(argv[i + 1], 0, max, value)) {
@@ -376,6 +386,8 @@ int main(int argc, char** argv) {
                 count = value;
             } else if (arg == "--steps") {
                 steps = value;
+            } else if (arg == "--seconds") {
+                seconds = value;
             } else {
                 std::srand(static_cast<unsigned>(value));
             }
@@ -412,6 +424,27 @@ int main(int argc, char** argv) {
         if (const int status = Save(save, scene)) {
             return status;
         }
+    }
+    if (seconds > 0 && !window) {
+        return Fail("--seconds goes with --window");
+    }
+    if (window) {
+        if (steps > 0) {
+            return Fail("--steps does not go with --window, which steps one --dt per frame");
+        }
+        if (seconds > 86400) {
+            return Fail("--seconds needs an integer in 0..86400");
+        }
+        tqview::Options options;
+        options.count = count;
+        options.dt = dt;
+        options.seconds = static_cast<long>(seconds);
+        options.png = png;
+        std::vector<tqForce*> forces;
+        for (const auto& force : scene.forces) {
+            forces.push_back(force.get());
+        }
+        return tqview::Run(*scene.emitter, forces, options);
     }
 
     // Semi-implicit Euler: the forces change velocity (and some the

@@ -446,21 +446,24 @@ bool WindowOf(HDC dc, HWND* window) {
     return true;
 }
 
-// The window's canvas at its current client size, what was drawn before
-// kept where it still fits. Both locks are taken here in turn.
-Canvas* CanvasFor(HWND window, bool* real) {
-    int width = 0;
-    int height = 0;
-    {
-        winapi::window::Lock lock(winapi::window::S().mutex);
-        if (!winapi::window::IsLocalLocked(window)) {
-            return nullptr;
-        }
-        const RECT client = winapi::window::ClientOnScreenLocked(window);
-        width = client.right - client.left;
-        height = client.bottom - client.top;
-        *real = window->real;
+// The window's client size and whether it is on the real display; false
+// for a window that is gone. Takes the window table's lock (and, for the
+// frame's metrics, the display's): call it without the display's lock.
+bool ClientSize(HWND window, int* width, int* height, bool* real) {
+    winapi::window::Lock lock(winapi::window::S().mutex);
+    if (!winapi::window::IsLocalLocked(window)) {
+        return false;
     }
+    const RECT client = winapi::window::ClientOnScreenLocked(window);
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    *real = window->real;
+    return true;
+}
+
+// The window's canvas at this size, what was drawn before kept where it
+// still fits. The display's lock is held.
+Canvas* CanvasLocked(HWND window, int width, int height) {
     auto& list = D().canvases;
     auto it = std::find_if(list.begin(), list.end(),
                            [window](const Canvas& c) { return c.window == window; });
@@ -566,12 +569,14 @@ int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD he
     const long topRow = info->bmiHeader.biHeight < 0
                             ? ySrc
                             : imageHeight - static_cast<long>(ySrc) - static_cast<long>(height);
-    Lock lock(D().mutex);
     bool real = false;
-    Canvas* c = CanvasFor(window, &real);
-    if (c == nullptr) {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (!ClientSize(window, &clientWidth, &clientHeight, &real)) {
         return 0;
     }
+    Lock lock(D().mutex);
+    Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
     Draw(window, *c, real, xDest, yDest, static_cast<int>(width), static_cast<int>(height),
          [&](int x, int y, std::uint32_t* p) {
              return ImagePixel(info, bits, startScan, lines, xSrc + x, topRow + y, p);
@@ -600,12 +605,14 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         return static_cast<int>(imageHeight);
     }
     const long topRow = info->bmiHeader.biHeight < 0 ? ySrc : imageHeight - ySrc - srcHeight;
-    Lock lock(D().mutex);
     bool real = false;
-    Canvas* c = CanvasFor(window, &real);
-    if (c == nullptr) {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (!ClientSize(window, &clientWidth, &clientHeight, &real)) {
         return 0;
     }
+    Lock lock(D().mutex);
+    Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
     const auto lines = static_cast<UINT>(imageHeight);
     Draw(window, *c, real, xDest, yDest, destWidth, destHeight,
          [&](int x, int y, std::uint32_t* p) {

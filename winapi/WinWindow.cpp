@@ -10,6 +10,7 @@
 #include "winapi/WinWindow.h"
 
 #include "winapi/StandInTest.h"
+#include "winapi/Win32.h"
 #include "winapi/WinDisplay.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
@@ -1252,3 +1253,7 @@ void ResetWindowSystem() {
 }
 
 } // namespace tq::standin
+
+bool tq::win32::HasRealDisplay() {
+    return winapi::sdl::Started();
+}
