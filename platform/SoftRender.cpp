@@ -321,14 +321,14 @@ void tqSoftRender::OrbitView(float yaw, float pitch, float distance, TQVEC3 targ
         return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     };
     const double focal = 1.7320508075688772; // 1 / tan(30 degrees)
-    const double near = d * 0.01;
-    const double far = d * 100.0;
-    const double k = far / (far - near);
+    const double zNear = d * 0.01;
+    const double zFar = d * 100.0;
+    const double k = zFar / (zFar - zNear);
     const double sx = focal / static_cast<double>(aspect);
     const double rows[4][4] = {
         {sx * r[0], sx * r[1], sx * r[2], -sx * dot(r, eye)},
         {focal * u[0], focal * u[1], focal * u[2], -focal * dot(u, eye)},
-        {k * f[0], k * f[1], k * f[2], -k * (dot(f, eye) + near)},
+        {k * f[0], k * f[1], k * f[2], -k * (dot(f, eye) + zNear)},
         {f[0], f[1], f[2], -dot(f, eye)},
     };
     for (int i = 0; i < 16; ++i) {

@@ -1,7 +1,9 @@
 // tq_input_monitor: opens the application window through tqApp::Open and
 // prints one line per event the message manager hands out, the handler's
 // arguments and, after " | ", the input-state fields the message changed,
-// as they are once it has been handled. Runs until the window closes.
+// as they are once it has been handled. Runs until the window closes; while
+// idle it waits for the next message. Without a display (on the host) the
+// window is the stand-in's, and input comes only from tq_post_input.
 //   tq_input_monitor [--fullscreen] [--size WxH] [--seconds N] [--title T] [--messages]
 //   --fullscreen  open fullscreen, changing the display mode to WxH
 //   --size WxH    client size (default 640x480)
@@ -162,6 +164,9 @@ void OnIdle() {
         Print("idle");
         gIdlePrinted = true;
     }
+    // The loop itself never blocks: without this it would spin a whole
+    // processor while nobody types.
+    WaitMessage();
 }
 
 void Register() {
@@ -249,6 +254,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     gWindow = app->window;
+    if (!tq::win32::HasRealDisplay()) {
+        std::fprintf(stderr, "tq_input_monitor: no display: the window is the stand-in's, "
+                             "input comes from tq_post_input\n");
+    }
     if (seconds > 0 &&
         app->StartTimer(kCloseTimer, static_cast<unsigned int>(seconds * 1000), nullptr) == 0) {
         std::fprintf(stderr, "tq_input_monitor: cannot start the timer\n");
