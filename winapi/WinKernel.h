@@ -1,9 +1,9 @@
-// Stand-in kernel services: this program's module, critical sections over a real recursive mutex
-// (Win32 critical sections may be re-entered by their owning thread), system
-// information, the millisecond and high-resolution clocks, thread affinity,
-// the last-error code, sleeping, moving files and console control handlers
-// (which the host never calls: its interruptions are signals). Reached only
-// through winapi/Win32.h.
+// Stand-in kernel services: this program's module, critical sections over a
+// real recursive mutex (Win32 critical sections may be re-entered by their
+// owning thread), system information, the millisecond and high-resolution
+// clocks, thread affinity, the last-error code, sleeping, moving files and
+// console control handlers (which the host never calls: its interruptions
+// are signals). Reached only through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
