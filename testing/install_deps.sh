@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the test stages need on a fresh Debian machine, when it is
 # missing: the compilers and CMake, GoogleTest, valgrind, libpng (the particle
-# viewer's pictures), clang with libFuzzer's runtime. The Windows stage
+# viewer's pictures), clang with libFuzzer's runtime, SDL2 and the X tools of
+# the real-window tests. The Windows stage
 # installs its cross compiler and Wine itself (testing/test_windows.sh).
 set -euo pipefail
 
@@ -14,6 +15,16 @@ command -v cmp >/dev/null || need+=(diffutils)
 command -v valgrind >/dev/null || need+=(valgrind)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 command -v clang++ >/dev/null || need+=(clang)
+# The real display's library (its headers at build time, loaded by the
+# windowed programs), and the real-window tests' X server, input, window
+# captures, image comparison and processor timing.
+[ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
+[ -f /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xauth >/dev/null || need+=(xauth)
+command -v xdotool >/dev/null || need+=(xdotool)
+[ -x /usr/bin/import ] && [ -x /usr/bin/compare ] || need+=(imagemagick)
+[ -x /usr/bin/time ] || need+=(time)
 # libFuzzer's runtime comes apart from the compiler.
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
     need+=(libclang-rt-14-dev)

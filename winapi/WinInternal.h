@@ -133,8 +133,9 @@ void SendDisplayChange(int bits, int width, int height);
 // The client rectangle in screen coordinates; the lock is held.
 RECT ClientOnScreenLocked(HWND window);
 // Takes what the real display reports for this thread's windows: input is
-// queued, moves, sizes, closes, exposure and focus are acted on.
-void TakeDisplayEvents();
+// queued, moves, sizes, closes, exposure and focus are acted on. False when
+// there was nothing.
+bool TakeDisplayEvents();
 // The fullscreen state of this thread's real popup windows follows a
 // display-mode change (true) or its end (false).
 void FollowDisplayMode(bool changed);

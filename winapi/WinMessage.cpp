@@ -182,10 +182,17 @@ bool Due(DWORD now, DWORD due) {
 }
 
 // PeekMessageA without a trace; the order of Win32: posted, quit, timers.
-bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
+// *handled (when given) tells whether a message sent from another process
+// or an event of the display was handled on the way.
+bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove, bool* handled = nullptr) {
+    bool served = false;
     while (ServeSent(0)) {
+        served = true;
     }
-    winapi::window::TakeDisplayEvents();
+    served = winapi::window::TakeDisplayEvents() || served;
+    if (handled != nullptr) {
+        *handled = served;
+    }
     Lock lock(S().mutex);
     const auto self = std::this_thread::get_id();
     const DWORD now = winapi::TickCount();
@@ -349,10 +356,15 @@ BOOL WINAPI WaitMessage() {
         return FALSE;
     }
     MSG msg;
-    while (!Take(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    for (;;) {
+        // What the display or another process sent has been handled: the
+        // caller may have something to do now (a close sets a flag).
+        bool handled = false;
+        if (Take(&msg, nullptr, 0, 0, PM_NOREMOVE, &handled) || handled) {
+            return TRUE;
+        }
         AwaitInput(WaitMs());
     }
-    return TRUE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

@@ -178,7 +178,8 @@ void WINAPI PostQuitMessage(int exitCode);
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
 // Blocks until a message waits for this thread (not only a new one, as in
-// Win32: one that PeekMessageA left in the queue also ends the wait).
+// Win32: one that PeekMessageA left in the queue also ends the wait), or
+// until a message sent to one of its windows was handled.
 BOOL WINAPI WaitMessage();
 // Posts WM_CHAR (WM_SYSCHAR) for the keys that type a character, unshifted:
 // posted key messages change no key state, so Shift is never down. For a

@@ -712,11 +712,12 @@ void Minimized(HWND window, bool minimized) {
 
 namespace winapi::window {
 
-void TakeDisplayEvents() {
+bool TakeDisplayEvents() {
     if (!winapi::sdl::Started()) {
-        return;
+        return false;
     }
-    for (const winapi::sdl::Event& e : winapi::sdl::Pump()) {
+    const std::vector<winapi::sdl::Event> events = winapi::sdl::Pump();
+    for (const winapi::sdl::Event& e : events) {
         if (!IsLiveWindow(e.window)) {
             continue;
         }
@@ -765,6 +766,7 @@ void TakeDisplayEvents() {
             break;
         }
     }
+    return !events.empty();
 }
 
 void FollowDisplayMode(bool changed) {

@@ -121,6 +121,16 @@ start_monitor --fullscreen --size 640x480 --seconds 20 && {
 }
 end
 
+begin "without a display the monitor says where its input comes from"
+if [ -z "${TQ_RUN:-}" ]; then
+    start_monitor --size 200x100 --seconds 1 && {
+        await_monitor
+        [ "$(grep -c 'no display: the window is the stand-in.s, input comes from tq_post_input' monitor.err)" = 1 ] ||
+            fail "stderr: $(cat monitor.err)"
+    }
+fi
+end
+
 begin "bad arguments are refused"
 for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
     # shellcheck disable=SC2086
