@@ -24,7 +24,7 @@ export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
 unset TQ_WIN32_DISPLAY WAYLAND_DISPLAY
 
-for tool in Xvfb xdotool import compare; do
+for tool in Xvfb xdotool import compare identify; do
     command -v "$tool" >/dev/null || {
         echo "missing $tool: run testing/install_deps.sh"
         exit 2
@@ -52,6 +52,11 @@ done
     exit 2
 }
 export DISPLAY=":$(head -1 display.txt)"
+# A Wine prefix's first program brings up Wine's desktop process on this
+# server; it may take a while, and no window test should wait for it.
+if [ ${#runner[@]} -gt 0 ]; then
+    "${runner[@]}" cmd /c exit 0 </dev/null >/dev/null 2>&1 || echo "the runner's first start failed"
+fi
 
 # until_true SECONDS COMMAND...: runs COMMAND until it succeeds, for at most
 # SECONDS; the status is the last run's.
@@ -185,8 +190,9 @@ if [ -z "$w" ]; then
 else
     expect_line particles 'window 640x480, 800 particles'
     capture "$w" a.png || fail "cannot capture the window"
-    [ "$(compare -metric AE a.png xc:'#101820' null: 2>&1)" != 0 ] ||
-        fail "the window shows nothing but the background"
+    # The background, the floor's shades and the particles' colours.
+    [ "$(identify -format %k a.png)" -gt 16 ] ||
+        fail "the window shows $(identify -format %k a.png) colours only"
     # Animating: the picture changes by itself.
     until_true 20 differs "$w" a.png b.png || fail "the picture does not change"
     xdotool mousemove --window "$w" 320 240 key space
