@@ -1,9 +1,10 @@
 // tq_input_monitor: opens the application window through tqApp::Open and
 // prints one line per event the message manager hands out, the handler's
 // arguments and, after " | ", the input-state fields the message changed,
-// as they are once it has been handled. Runs until the window closes; while
-// idle it waits for the next message. Without a display (on the host) the
-// window is the stand-in's, and input comes only from tq_post_input.
+// as they are once it has been handled; the window shows the last lines
+// too. Runs until the window closes; while idle it waits for the next
+// message. Without a display (on the host) the window is the stand-in's,
+// and input comes only from tq_post_input.
 //   tq_input_monitor [--fullscreen] [--size WxH] [--seconds N] [--title T] [--messages]
 //   --fullscreen  open fullscreen, changing the display mode to WxH
 //   --size WxH    client size (default 640x480)
@@ -13,13 +14,17 @@
 #include "core/Debug.h"
 #include "platform/App.h"
 #include "platform/MsgMgr.h"
+#include "tools/ParticlePlot.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,51 @@ HWND gWindow = nullptr;
 // The line of the message being dispatched; onMessage, which runs after the
 // state update, completes and prints it.
 std::string gPending;
+// The last lines, shown in the window too, newest at the bottom.
+std::deque<std::string> gShown;
+bool gRepaint = false;
+int gWidth = 0;
+int gHeight = 0;
+
+// The window's client area: the last lines that fit, in the plot's font.
+void Paint() {
+    if (gWindow == nullptr || gWidth < 1 || gHeight < 1) {
+        return;
+    }
+    tqplot::Image image;
+    image.width = gWidth;
+    image.height = gHeight;
+    image.rgb.assign(static_cast<std::size_t>(gWidth) * static_cast<std::size_t>(gHeight) * 3, 24);
+    const int rows = (gHeight - 8) / 10;
+    const int first = std::max(0, static_cast<int>(gShown.size()) - rows);
+    for (int i = first; i < static_cast<int>(gShown.size()); ++i) {
+        const bool newest = i + 1 == static_cast<int>(gShown.size());
+        tqplot::DrawText(image, 6, 6 + (i - first) * 10, gShown[static_cast<std::size_t>(i)],
+                         newest ? 255 : 170, newest ? 220 : 190, newest ? 120 : 200);
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(gWidth) *
+                                      static_cast<std::size_t>(gHeight));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint8_t* p = &image.rgb[i * 3];
+        pixels[i] = (static_cast<std::uint32_t>(p[0]) << 16) |
+                    (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+    }
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = gWidth;
+    info.bmiHeader.biHeight = -gHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(gWindow);
+    if (dc != nullptr) {
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(gWidth), static_cast<DWORD>(gHeight), 0, 0,
+                          0, static_cast<UINT>(gHeight), pixels.data(), &info, DIB_RGB_COLORS);
+        ReleaseDC(gWindow, dc);
+    }
+    gRepaint = false;
+}
 
 unsigned long Bits32(long value) {
     return static_cast<unsigned long>(value) & 0xFFFFFFFFul;
@@ -40,6 +90,13 @@ void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     gIdlePrinted = false;
+    if (line != "idle") {
+        gShown.push_back(line);
+        if (gShown.size() > 200) {
+            gShown.pop_front();
+        }
+        gRepaint = true;
+    }
 }
 
 // tqFormat's text lives in one shared buffer until its next call: keep a copy.
@@ -95,6 +152,9 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
 }
 
 void OnMessage(HWND, unsigned int message, unsigned int wparam, long lparam) {
+    if (message == WM_PAINT) {
+        gRepaint = true;
+    }
     if (gAllMessages) {
         Print(Text(tqFormat("message 0x%04x wparam=0x%08x lparam=0x%08lx", message, wparam,
                             Bits32(lparam))));
@@ -163,6 +223,10 @@ void OnIdle() {
     if (!gIdlePrinted) {
         Print("idle");
         gIdlePrinted = true;
+    }
+    // Drawn once the messages of a burst are all in.
+    if (gRepaint) {
+        Paint();
     }
     // The loop itself never blocks: without this it would spin a whole
     // processor while nobody types.
@@ -254,6 +318,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gWindow = app->window;
+    gWidth = width;
+    gHeight = height;
     if (!tq::win32::HasRealDisplay()) {
         std::fprintf(stderr, "tq_input_monitor: no display: the window is the stand-in's, "
                              "input comes from tq_post_input\n");

@@ -32,6 +32,11 @@ double NiceStep(double span, int ticks);
 Image Draw(const std::vector<Point>& points, const std::string& caption, int* skipped,
            int* outside);
 
+// Writes `text` in the labels' 5x7 font, its top-left corner at (x, y),
+// clipped to the image; characters without a glyph are blanks.
+void DrawText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b);
+
 // False with a reason in *error when the file cannot be written.
 bool WritePng(const char* path, const Image& image, std::string* error);
 
