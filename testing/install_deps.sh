@@ -23,6 +23,7 @@ command -v clang++ >/dev/null || need+=(clang)
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xauth >/dev/null || need+=(xauth)
 command -v xdotool >/dev/null || need+=(xdotool)
+command -v xwininfo >/dev/null || need+=(x11-utils)
 [ -x /usr/bin/import ] && [ -x /usr/bin/compare ] || need+=(imagemagick)
 [ -x /usr/bin/time ] || need+=(time)
 # libFuzzer's runtime comes apart from the compiler.

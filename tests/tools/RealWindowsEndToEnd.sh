@@ -24,7 +24,7 @@ export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
 unset TQ_WIN32_DISPLAY WAYLAND_DISPLAY
 
-for tool in Xvfb xdotool import compare identify; do
+for tool in Xvfb xdotool xwininfo import compare identify; do
     command -v "$tool" >/dev/null || {
         echo "missing $tool: run testing/install_deps.sh"
         exit 2
@@ -175,6 +175,30 @@ if [ ${#runner[@]} = 0 ]; then
     read -r user system <idle.time
     awk -v u="$user" -v s="$system" 'BEGIN { exit !(u + s <= 0.3) }' ||
         fail "idle for 3 s, it used $user s user and $system s system time"
+fi
+end
+
+begin "fullscreen in a mode the display has, and the failure where it has none"
+until_true 30 no_window tq_input_monitor || fail "the monitor's window stays"
+start full "$monitor" --fullscreen --size 1024x768 --seconds 60
+full_pid=$pid
+w=$(window tq_input_monitor)
+if [ -n "$w" ]; then
+    geometry=$(xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x "," y " " w "x" h }')
+    [ "$geometry" = "0,0 1024x768" ] || fail "the fullscreen window lies at $geometry"
+    "$wm_close" "$w"
+else
+    fail "no fullscreen window"
+fi
+await "$full_pid"
+[ "$status" = 0 ] || fail "exit status $status: $(cat full.err)"
+# The X server has one mode only. Under Wine the failure's message box would
+# wait for a person: the host alone checks it.
+if [ ${#runner[@]} = 0 ]; then
+    "$monitor" --fullscreen --size 640x480 --seconds 1 >small.out 2>small.err </dev/null ||
+        fail "exit status $?"
+    grep -qx 'Error: Fullscreen Mode Failed!' small.err || fail "stderr: $(cat small.err)"
 fi
 end
 
