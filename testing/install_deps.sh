@@ -17,7 +17,7 @@ command -v valgrind >/dev/null || need+=(valgrind)
 command -v clang++ >/dev/null || need+=(clang)
 # The real display's library (its headers at build time, loaded by the
 # windowed programs), and the real-window tests' X server, input, window
-# captures, image comparison and processor timing.
+# information and captures, and image comparison.
 [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -f /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -25,7 +25,6 @@ command -v xauth >/dev/null || need+=(xauth)
 command -v xdotool >/dev/null || need+=(xdotool)
 command -v xwininfo >/dev/null || need+=(x11-utils)
 [ -x /usr/bin/import ] && [ -x /usr/bin/compare ] || need+=(imagemagick)
-[ -x /usr/bin/time ] || need+=(time)
 # libFuzzer's runtime comes apart from the compiler.
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
     need+=(libclang-rt-14-dev)

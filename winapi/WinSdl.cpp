@@ -134,6 +134,10 @@ void StartOnce() {
     s.f.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     s.f.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     s.f.SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Frames go to the display's own framebuffer (X11's shared memory), not
+    // through an OpenGL texture: nothing to wait for in a driver, and the
+    // pixels arrive as they were drawn.
+    s.f.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (s.f.SDL_Init(SDL_INIT_VIDEO) != 0) {
         return;
     }

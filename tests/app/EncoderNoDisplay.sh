@@ -14,7 +14,13 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 
 begin "no display library among the encoder's dependencies"
 needed=$(readelf -d "$encoder" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-[ "$needed" = "libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6 " ] || fail "NEEDED: $needed"
+# The C and C++ run-times (and a sanitizer's) only.
+for library in $needed; do
+    case "$library" in
+    libstdc++.so.* | libm.so.* | libgcc_s.so.* | libc.so.* | libasan.so.* | libubsan.so.*) ;;
+    *) fail "NEEDED: $library (all: $needed)" ;;
+    esac
+done
 end
 
 begin "a run with a display at hand loads no display library"

@@ -22,6 +22,10 @@ read -r -a runner <<<"${TQ_RUN:-}"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 export TQ_WIN32_DIR="$work/win32"
 mkdir -m 700 "$TQ_WIN32_DIR"
+# Under the sanitizers: the display libraries' own allocations at exit
+# (SDL's and its input method's D-Bus connection) are not ours to free.
+printf 'leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libX11.so\n' >lsan.supp
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 unset TQ_WIN32_DISPLAY WAYLAND_DISPLAY
 
 for tool in Xvfb xdotool xwininfo import compare identify; do
@@ -108,6 +112,20 @@ window() {
 # cleaned up after a program that ended), so the next one found is new.
 no_window() { [ -z "$(xdotool search --name "^$1\$" 2>/dev/null)" ]; }
 
+# wm_close_title TITLE: closes the window of that title as a window manager
+# would, once it takes part in the protocol (the search starts anew each
+# try, so a window that was just going away is not the one closed).
+wm_close_title() {
+    local id
+    for _ in $(seq 100); do
+        id=$(window "$1")
+        [ -n "$id" ] && "$wm_close" "$id" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    xprop -id "$id" 2>&1 | head -5
+    return 1
+}
+
 printed() { tr -d "\r" <"$1.out" | grep -qFx -- "$2"; }
 printed_like() { tr -d '\r' <"$1.out" | grep -qE -- "$2"; }
 
@@ -156,7 +174,7 @@ end
 
 begin "a window manager's close ends the monitor"
 if [ -n "${w:-}" ]; then
-    "$wm_close" "$w" || fail "the window does not take WM_DELETE_WINDOW"
+    wm_close_title tq_input_monitor || fail "the window does not take WM_DELETE_WINDOW"
     await "$monitor_pid"
     [ "$status" = 0 ] || fail "exit status $status: $(cat monitor.err)"
     printed monitor closed || fail "no closed line: $(tail -3 monitor.out)"
@@ -166,15 +184,24 @@ fi
 end
 
 begin "the monitor waits while idle"
-# Its processor time over a three-second run: a tenth of that at most when
-# it waits, where a spinning loop takes all it can get. On the host only:
-# under Wine the time goes to Wine's own processes.
+# Its processor time over two idle seconds, from /proc: a tenth of that at
+# most when it waits, where a spinning loop takes all it can get. On the
+# host only: under Wine the time goes to Wine's own processes.
 if [ ${#runner[@]} = 0 ]; then
-    /usr/bin/time -f '%U %S' -o idle.time "$monitor" --size 200x100 --seconds 3 \
-        >idle.out 2>idle.err </dev/null || fail "exit status $?: $(cat idle.err)"
-    read -r user system <idle.time
-    awk -v u="$user" -v s="$system" 'BEGIN { exit !(u + s <= 0.3) }' ||
-        fail "idle for 3 s, it used $user s user and $system s system time"
+    start idle "$monitor" --size 200x100 --seconds 60
+    idle_pid=$pid
+    until_true 30 grep -q ready idle.err || fail "the monitor did not start"
+    # utime and stime, in clock ticks (fields 14 and 15; the name may hold spaces).
+    ticks() { sed 's/.*) //' "/proc/$idle_pid/stat" | awk '{ print $12 + $13 }'; }
+    sleep 1 # its start-up done
+    before=$(ticks)
+    sleep 2
+    after=$(ticks)
+    used=$((after - before))
+    hz=$(getconf CLK_TCK)
+    [ $((used * 10)) -le $((2 * hz)) ] || fail "idle for 2 s, it used $used of $((2 * hz)) clock ticks"
+    kill "$idle_pid"
+    wait "$idle_pid" 2>/dev/null
 fi
 end
 
@@ -187,7 +214,7 @@ if [ -n "$w" ]; then
     geometry=$(xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x "," y " " w "x" h }')
     [ "$geometry" = "0,0 1024x768" ] || fail "the fullscreen window lies at $geometry"
-    "$wm_close" "$w"
+    wm_close_title tq_input_monitor || fail "the window does not take WM_DELETE_WINDOW"
 else
     fail "no fullscreen window"
 fi
@@ -256,7 +283,7 @@ start closed "$particles" "${scene[@]}" --window
 closed_pid=$pid
 w=$(window tq_particles)
 if [ -n "$w" ]; then
-    "$wm_close" "$w" || fail "the window does not take WM_DELETE_WINDOW"
+    wm_close_title tq_particles || fail "the window does not take WM_DELETE_WINDOW"
     await "$closed_pid"
     [ "$status" = 0 ] || fail "closed by the window manager: exit status $status"
 else
