@@ -97,7 +97,7 @@ if(NOT WIN32)
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 
-set(CPACK_PACKAGE_NAME m31870265-kodr)
+set(CPACK_PACKAGE_NAME ${TQ_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "the tq framework developers")
 set(CPACK_PACKAGE_CONTACT "tq framework developers <tq@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
