@@ -78,7 +78,7 @@ install(FILES ${CMAKE_BINARY_DIR}/tqConfig.cmake ${CMAKE_BINARY_DIR}/tqConfigVer
 # The programs a user runs; test machinery, fuzzers and benchmarks stay out.
 set(TQ_INSTALL_PROGRAMS)
 foreach(program M31870265_Kodr tq_make_hufftable tq_make_sample tq_debug_viewer tq_debug_send
-                tq_table_check tq_huff_decode tq_input_monitor tq_particles)
+                tq_table_check tq_huff_decode tq_input_monitor tq_post_input tq_particles)
   if(TARGET ${program})
     list(APPEND TQ_INSTALL_PROGRAMS ${program})
   endif()

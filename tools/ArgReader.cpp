@@ -130,7 +130,11 @@ bool tqArgReader::Read(int argc, char* const* argv, std::FILE* out, std::FILE* e
         }
     }
     if (operands < spec_.minOperands) {
-        return Refuse(err, operands == 0 ? "missing operand" : "too few operands");
+        std::string text = "missing operand";
+        if (operands > 0) {
+            text += std::string(" after '") + Operands().back() + "'";
+        }
+        return Refuse(err, text);
     }
     return true;
 }

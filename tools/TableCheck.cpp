@@ -1,13 +1,14 @@
-// tq_table_check TABLE [INPUT] [--quiet]: reads TABLE as the encoder does
-// and reports what the encoder would silently do with it, one finding per
-// line ("TABLE:LINE: fault|warning: ..."), then a summary; with INPUT also
-// the bytes lost, the exact output size, the ratio line and the entropy.
-// Exit status: 0 decodable and, with INPUT, no byte lost; 1 a fault that
-// loses or garbles data; 2 usage, or a file that cannot be read.
+// tq_table_check TABLE [INPUT]: reads TABLE as the encoder does and reports
+// what the encoder would silently do with it, one finding per line
+// ("TABLE:LINE: fault|warning: ..."), then a summary; with INPUT also the
+// bytes lost, the exact output size, the ratio line and the entropy (kHelp).
 #include "app/Huffman.h"
 #include "core/Debug.h"
+#include "core/Expr.h"
 #include "engine/File.h"
+#include "tools/ArgReader.h"
 #include "tools/HuffTable.h"
+#include "tools/StdStreams.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -27,7 +28,25 @@ using tqtable::Entry;
 using tqtable::TableLine;
 
 constexpr int kFault = 1;
-constexpr int kUsage = 2;
+constexpr int kTrouble = 2; // as for usage: the table or INPUT cannot be read
+constexpr const char* kTool = "tq_table_check";
+
+constexpr const char* kHelp =
+    "usage: tq_table_check [OPTION]... TABLE [INPUT]\n"
+    "Reads TABLE with M31870265_Kodr's loader and reports what the encoder would do\n"
+    "with it: one finding per line (TABLE:LINE: fault|warning: ...), then a summary.\n"
+    "With INPUT ('-' reads standard input) also the bytes the output would lose,\n"
+    "the exact output size, the encoder's ratio line and the input's entropy.\n"
+    "  -q, --quiet    print the faults only\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "Exit status: 0 decodable and, with INPUT, no byte lost; 1 a fault that loses\n"
+    "or garbles data; 2 usage, or a file that cannot be read.\n";
+
+enum Option { kQuiet };
+constexpr tqArgOption kOptions[] = {{"quiet", 'q', false}};
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kShownBits = 40;
 constexpr int kBarWidth = 40;
 
@@ -80,6 +99,31 @@ std::string Shown(const std::string& bits) {
     return shown;
 }
 
+// A symbol as the loader reads it whole: decimal numbers, each with an
+// optional sign, joined by + - * / (evaluated from left to right).
+bool IsNumber(const std::string& word) {
+    std::size_t at = 0;
+    for (;;) {
+        if (at < word.size() && (word[at] == '+' || word[at] == '-')) {
+            ++at;
+        }
+        const std::size_t digits = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
+            ++at;
+        }
+        if (at == digits) {
+            return false;
+        }
+        if (at == word.size()) {
+            return true;
+        }
+        if (std::strchr("+-*/", word[at]) == nullptr) {
+            return false;
+        }
+        ++at;
+    }
+}
+
 // "0-9, 11, 14-31": the byte values for which `pick` holds.
 template <typename Pick> std::string Ranges(Pick pick, int* count) {
     std::string text;
@@ -117,6 +161,24 @@ void CheckLines(const std::vector<TableLine>& lines,
     std::vector<int> effective(tqtable::kSymbols, -1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TableLine& l = lines[i];
+        if (l.first.rfind(kByteOrderMark, 0) == 0) {
+            const std::string rest = l.first.substr(3);
+            Add(l.line, false,
+                "a UTF-8 byte-order mark before the symbol %s: the encoder reads it as symbol "
+                "%" PRId32 "%s",
+                Shown(rest).c_str(), l.symbol,
+                IsNumber(rest) ? (", not " + std::to_string(tqEvalInt(rest.c_str()))).c_str() : "");
+        } else if (!IsNumber(l.first)) {
+            Add(l.line, false,
+                "the symbol %s is not a decimal number: the encoder reads it as symbol %" PRId32,
+                Shown(l.first).c_str(), l.symbol);
+        }
+        if (l.words > 3) {
+            Add(l.line, false,
+                "%d words: the encoder reads the symbol, the probability and the code, and "
+                "ignores the other %d",
+                l.words, l.words - 3);
+        }
         if (l.symbol < 0 || l.symbol >= tqtable::kSymbols) {
             Add(l.line, false,
                 "symbol %" PRId32 " is outside 0 to 255: the encoder skips this line", l.symbol);
@@ -255,19 +317,13 @@ void PrintSummary(const Entry* codes) {
     }
 }
 
-int CheckInput(const char* name, const Entry* codes, bool quiet) {
-    tqFile* file = tqFileOpen(name);
-    if (file == nullptr) {
-        std::fprintf(stderr, "tq_table_check: cannot read the input '%s'\n", name);
-        return kUsage;
-    }
-    const auto* data = reinterpret_cast<const unsigned char*>(file->begin);
-    const int len = file->GetSize();
+int CheckInput(const char* name, const std::vector<unsigned char>& bytes, const Entry* codes,
+               bool quiet) {
+    const int len = static_cast<int>(bytes.size());
     std::uint64_t counts[tqtable::kSymbols] = {};
-    for (int i = 0; i < len; ++i) {
-        ++counts[data[i]];
+    for (const unsigned char byte : bytes) {
+        ++counts[byte];
     }
-    delete file;
 
     int faults = 0;
     int lostValues = 0;
@@ -317,7 +373,9 @@ int CheckInput(const char* name, const Entry* codes, bool quiet) {
         if (lostValues > 0) {
             std::printf(" (the lost bytes take no bits)\n");
         } else if (entropy > 0) {
-            std::printf(" (%.2f%% above)\n", 100.0 * (mean - entropy) / entropy);
+            // Below the entropy only with codes that cannot be told apart.
+            const double above = 100.0 * (mean - entropy) / entropy;
+            std::printf(" (%.2f%% %s)\n", std::fabs(above), above < 0 ? "below" : "above");
         } else {
             std::printf("\n");
         }
@@ -325,37 +383,36 @@ int CheckInput(const char* name, const Entry* codes, bool quiet) {
     return faults > 0 ? kFault : 0;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: tq_table_check TABLE [INPUT] [--quiet]\n");
-    return kUsage;
-}
-
 } // namespace
 
 static int Run(int argc, char** argv) {
-    const char* names[2] = {};
-    int positional = 0;
-    bool quiet = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--quiet") {
-            quiet = true;
-        } else if (arg.substr(0, 2) == "--" || positional == 2) {
-            return Usage();
-        } else {
-            names[positional++] = argv[i];
+    tqArgReader args({kTool, kHelp, kOptions, 1, 2});
+    if (!args.Read(argc, argv)) {
+        return args.status();
+    }
+    const bool quiet = args.Has(kQuiet);
+    const std::vector<const char*> names = args.Operands();
+    const char* tableName = names[0];
+    if (tqIsStdStream(tableName)) {
+        return args.UsageError("the table is read twice and cannot be standard input");
+    }
+    // INPUT first: one that cannot be read fails before any report.
+    std::vector<unsigned char> input;
+    if (names.size() == 2) {
+        std::string reason;
+        if (!tqReadWhole(names[1], input, reason)) {
+            std::fprintf(stderr, "%s: cannot read the input %s: %s\n", kTool,
+                         tqShownName(names[1]).c_str(), reason.c_str());
+            return kTrouble;
         }
     }
-    if (positional == 0) {
-        return Usage();
-    }
-    const char* tableName = names[0];
 
     std::vector<TableLine> lines;
     std::vector<tqtable::TextOddity> oddities;
     if (!tqtable::ReadTableLines(tableName, lines, oddities)) {
-        std::fprintf(stderr, "tq_table_check: cannot read the table '%s'\n", tableName);
-        return kUsage;
+        std::fprintf(stderr, "%s: cannot read the table '%s': %s\n", kTool, tableName,
+                     tqWhyUnreadable(tableName).c_str());
+        return kTrouble;
     }
     g_tqHuffman.LoadTable(tableName);
     Entry mine[tqtable::kSymbols];
@@ -364,9 +421,8 @@ static int Run(int argc, char** argv) {
     if (g_tqHuffman.codes.count != tqtable::kSymbols ||
         std::memcmp(mine, g_tqHuffman.codes.data, sizeof mine) != 0) {
         // The two reads of one file disagree: the file changed in between.
-        std::fprintf(stderr, "tq_table_check: the table '%s' changed while it was read\n",
-                     tableName);
-        return kUsage;
+        std::fprintf(stderr, "%s: the table '%s' changed while it was read\n", kTool, tableName);
+        return kTrouble;
     }
     const Entry* codes = g_tqHuffman.codes.data;
 
@@ -396,9 +452,9 @@ static int Run(int argc, char** argv) {
         PrintSummary(codes);
     }
     int status = faults > 0 ? kFault : 0;
-    if (positional == 2) {
-        const int input = CheckInput(names[1], codes, quiet);
-        status = input == kUsage ? kUsage : std::max(status, input);
+    if (names.size() == 2) {
+        const char* shown = tqIsStdStream(names[1]) ? "standard input" : names[1];
+        status = std::max(status, CheckInput(shown, input, codes, quiet));
     }
     return status;
 }
@@ -408,7 +464,7 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", "tq_table_check");
+        std::fprintf(stderr, "%s: out of memory\n", kTool);
         return 1;
     }
 }

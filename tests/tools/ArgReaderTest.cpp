@@ -129,6 +129,13 @@ TEST(ArgReader, RefusesWithStatusTwoAndOneHint) {
     }
 }
 
+TEST(ArgReader, AMissingOperandNamesTheLastOneGiven) {
+    const Outcome o = ReadLine({"a", "-q"}, 2, 2);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "prog: missing operand after 'a'\nTry 'prog --help' for more information.\n");
+}
+
 TEST(ArgReader, HelpAndVersionStopWithStatusZeroOnStdout) {
     for (const char* word : {"--help", "-h"}) {
         const Outcome o = ReadLine({"in", word, "--bogus"});
