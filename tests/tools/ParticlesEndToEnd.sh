@@ -177,6 +177,16 @@ end
 
 conventions "$tool"
 
+begin "the manual's wave example rises and falls as it says"
+ys=""
+for t in 0 4 8 12 16 20 24 28 32; do
+    y=$("$tool" --emitter Line Vec="0 0 0" --force Wave Vec="0 1 0" Amplify=0.1 Frequency=10 \
+        --count 1 --steps $t | sed -n 2p | sed 's/.*, y \([^ ]*\) .*/\1/')
+    ys="$ys $y"
+done
+[ "$ys" = " 0.000 0.115 0.463 0.832 0.999 0.862 0.505 0.143 -0.002" ] || fail "y over the steps:$ys"
+end
+
 begin "a picture on standard output"
 "$tool" --emitter Disk --count 20 --seed 1 --png - >stdout.png 2>text.txt || fail "exit status $?"
 [ "$(head -c 8 stdout.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
