@@ -3,6 +3,7 @@
 // empty, which sends nothing. The text is never used as a format.
 #include "core/Debug.h"
 #include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 
 #include <charconv>
 #include <cstdio>
@@ -39,7 +40,7 @@ bool ParseCode(const char* text, int& code) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     tqArgReader args({kTool, kHelp, {}, 1, 2});
     if (!args.Read(argc, argv)) {
         return args.status();
@@ -57,4 +58,8 @@ int main(int argc, char** argv) {
         tqDebugPrint(code, "%s", operands[1]);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_debug_send", argc, argv, Run);
 }

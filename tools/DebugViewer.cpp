@@ -3,6 +3,7 @@
 // code and the text, flushed at once, until the window is closed or the
 // program is interrupted (see kHelp).
 #include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 #include "winapi/Win32.h"
 
 #include <charconv>
@@ -75,7 +76,7 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     tqArgReader args({kTool, kHelp, kOptions, 0, 0});
     if (!args.Read(argc, argv)) {
         return args.status();
@@ -115,4 +116,8 @@ int main(int argc, char** argv) {
         DispatchMessageA(&msg);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_debug_viewer", argc, argv, Run);
 }

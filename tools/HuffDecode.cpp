@@ -8,6 +8,7 @@
 #include "tools/ArgReader.h"
 #include "tools/HuffDecoder.h"
 #include "tools/Progress.h"
+#include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
 
 #include <algorithm>
@@ -272,11 +273,5 @@ static int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    // A stream or input too large for this machine's memory.
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", "tq_huff_decode");
-        return 1;
-    }
+    return tqRunProgram(kTool, argc, argv, Run);
 }

@@ -7,6 +7,7 @@
 #include "platform/App.h"
 #include "platform/MsgMgr.h"
 #include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 
 #include <charconv>
 #include <csignal>
@@ -316,7 +317,7 @@ std::string SizeProblem(const char* text, int* w, int* h) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     tqArgReader args({kTool, kHelp, kOptions, 0, 0});
     if (!args.Read(argc, argv)) {
         return args.status();
@@ -393,4 +394,8 @@ int main(int argc, char** argv) {
         std::raise(signal);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_input_monitor", argc, argv, Run);
 }

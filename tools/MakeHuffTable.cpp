@@ -4,6 +4,7 @@
 #include "tools/ArgReader.h"
 #include "tools/HuffmanCodes.h"
 #include "tools/Progress.h"
+#include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
 
 #include <array>
@@ -94,7 +95,7 @@ std::string DisplayName(const std::string& path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     tqArgReader args({kTool, kHelp, {}, 2, 2});
     if (!args.Read(argc, argv)) {
         return args.status();
@@ -133,4 +134,8 @@ int main(int argc, char** argv) {
                 std::to_string(total) + ' ' + codes[i] + "\r\n";
     }
     return tqWriteWhole(kTool, names[1], text.data(), text.size(), false, false) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_make_hufftable", argc, argv, Run);
 }

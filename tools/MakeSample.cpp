@@ -2,6 +2,7 @@
 // generators live in Samples.cpp). A given set of arguments yields the same
 // bytes on every platform and compiler (see Usage).
 #include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 #include "tools/Samples.h"
 #include "tools/StdStreams.h"
 
@@ -125,7 +126,7 @@ constexpr tqArgOption kOptions[] = {{"force", 'f', false}};
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     const std::string help = Help();
     tqArgReader args({"tq_make_sample", help.c_str(), kOptions, 2, 5});
     if (!args.Read(argc, argv)) {
@@ -150,4 +151,8 @@ int main(int argc, char** argv) {
         }
     }
     return args.UsageError("unknown kind '" + std::string(name) + "' (bmp, text, code, random)");
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_make_sample", argc, argv, Run);
 }

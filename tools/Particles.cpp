@@ -10,6 +10,7 @@
 #include "tools/ArgReader.h"
 #include "tools/ParticlePlot.h"
 #include "tools/Progress.h"
+#include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
 
 #include <charconv>
@@ -763,13 +764,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // No exception may leave the program: a stream error or exhausted
-    // memory ends it with a message.
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        return Fail("out of memory");
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
+    return tqRunProgram(kTool, argc, argv, Run);
 }

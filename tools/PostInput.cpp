@@ -4,6 +4,7 @@
 // order, posts each MESSAGE WPARAM LPARAM triple to it, or sends a
 // WM_COPYDATA block for "copy TAG TEXT".
 #include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 #include "winapi/Win32.h"
 
 #include <chrono>
@@ -95,7 +96,7 @@ struct Step {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     tqArgReader args({kTool, kHelp, {}, 1, -1});
     if (!args.Read(argc, argv)) {
         return args.status();
@@ -152,4 +153,8 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_post_input", argc, argv, Run);
 }

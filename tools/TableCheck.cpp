@@ -8,6 +8,7 @@
 #include "engine/File.h"
 #include "tools/ArgReader.h"
 #include "tools/HuffTable.h"
+#include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
 
 #include <algorithm>
@@ -460,11 +461,5 @@ static int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    // A stream or input too large for this machine's memory.
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", kTool);
-        return 1;
-    }
+    return tqRunProgram(kTool, argc, argv, Run);
 }

@@ -2,6 +2,8 @@
 // takes as options, values and operands, and what it refuses with status 2.
 #include "tools/ArgReader.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,8 +42,11 @@ Outcome ReadLine(std::vector<const char*> words, int minOperands = 1, int maxOpe
     words.insert(words.begin(), "prog");
     const tqArgSpec spec{"prog", kHelp, kOptions, minOperands, maxOperands};
     tqArgReader reader(spec);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    // Files of a scratch folder: tmpfile() under Wine names files in a
+    // shared place, and tests running side by side collide there.
+    const tqtest::ScratchDir dir;
+    std::FILE* out = std::fopen(dir.File("out").c_str(), "w+b");
+    std::FILE* err = std::fopen(dir.File("err").c_str(), "w+b");
     EXPECT_NE(out, nullptr);
     EXPECT_NE(err, nullptr);
     Outcome o;

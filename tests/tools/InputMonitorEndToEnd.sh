@@ -165,16 +165,18 @@ status=$?
 grep -q "bad message at 'keydown'" bad.err || fail "$(cat bad.err)"
 end
 
-begin "a failed fullscreen switch ends with status 1"
-"${runner[@]}" "$monitor" --fullscreen --size 123x45 --seconds 5 >fs.out 2>fs.err </dev/null
-status=$?
-tr -d '\r' <fs.out >fs.txt
-[ "$status" = 1 ] || fail "exit status $status: $(cat fs.err)"
-grep -q "the display cannot switch to 123x45 for fullscreen" fs.err || fail "$(cat fs.err)"
-grep -q '^open ' fs.txt && fail "an open line: $(cat fs.txt)"
-end
-
+# The framework's message box comes first; under Wine's null driver nobody
+# answers it, so this runs where the stand-in answers it (the host).
 if [ -z "${TQ_RUN:-}" ]; then
+    begin "a failed fullscreen switch ends with status 1"
+    "$monitor" --fullscreen --size 123x45 --seconds 5 >fs.out 2>fs.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status: $(cat fs.err)"
+    grep -qx "Error: Fullscreen Mode Failed!" fs.err || fail "no message box: $(cat fs.err)"
+    grep -q "the display cannot switch to 123x45 for fullscreen" fs.err || fail "$(cat fs.err)"
+    grep -q '^open ' fs.out && fail "an open line: $(cat fs.out)"
+    end
+
     begin "SIGTERM closes the window and removes its files"
     for signal in TERM INT; do
         start_monitor --size 200x100 --seconds 30 && {
