@@ -354,7 +354,11 @@ static int Run(int argc, char** argv) {
         app = own.get();
     }
 
-    std::signal(SIGINT, OnSignal);
+    // A shell that starts the program in the background has it ignore
+    // SIGINT: it stays ignored.
+    if (std::signal(SIGINT, OnSignal) == SIG_IGN) {
+        std::signal(SIGINT, SIG_IGN);
+    }
     std::signal(SIGTERM, OnSignal);
     Register();
     if (!app->Open(title, width, height, 32, fullscreen, 0, 0)) {

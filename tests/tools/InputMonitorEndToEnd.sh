@@ -177,8 +177,10 @@ if [ -z "${TQ_RUN:-}" ]; then
     grep -q '^open ' fs.out && fail "an open line: $(cat fs.out)"
     end
 
+    # (SIGINT, handled alike, stays ignored in a job the shell put in the
+    # background, as this one is.)
     begin "SIGTERM closes the window and removes its files"
-    for signal in TERM INT; do
+    for signal in TERM; do
         start_monitor --size 200x100 --seconds 30 && {
             ls "$TQ_WIN32_DIR" | grep -q '\.sock$' || fail "no socket file while running"
             kill -s "$signal" "$monitor_pid"
