@@ -149,6 +149,28 @@ std::vector<const char*> tqArgReader::Operands() const {
     return operands;
 }
 
+const char* tqArgReader::OperandOr(int option, std::size_t position, const char* what) const {
+    const std::vector<const char*> operands = Operands();
+    const char* value = Value(option);
+    const tqArgOption& o = spec_.options[static_cast<std::size_t>(option)];
+    if (value != nullptr && operands.size() > position) {
+        UsageError(std::string("give ") + what + " once, as an operand or by --" + o.name);
+        return nullptr;
+    }
+    if (value != nullptr) {
+        return value;
+    }
+    if (operands.size() > position) {
+        return operands[position];
+    }
+    std::string text = "missing operand";
+    if (!operands.empty()) {
+        text += std::string(" after '") + operands.back() + "'";
+    }
+    UsageError(text + " (" + what + ")");
+    return nullptr;
+}
+
 bool tqArgReader::Has(int option) const {
     for (const Item& item : items_) {
         if (item.option == option) {

@@ -51,6 +51,11 @@ public:
     // The value of the last occurrence of `option`, or `fallback`.
     const char* Value(int option, const char* fallback = nullptr) const;
 
+    // The operand at `position` (from 0), or the value of `option` that may
+    // give it instead (-o FILE): exactly one of the two. Null after a usage
+    // error on stderr naming `what` (status 2).
+    const char* OperandOr(int option, std::size_t position, const char* what) const;
+
     // A usage error found by the program itself ("--count takes a byte
     // count"): prints "PROGRAM: TEXT" and the hint on stderr; returns 2.
     int UsageError(const std::string& text) const;

@@ -34,8 +34,10 @@ constexpr const char* kTool = "tq_huff_decode";
 
 constexpr const char* kHelp =
     "usage: tq_huff_decode [OPTION]... TABLE ENCODED OUTPUT\n"
+    "   or: tq_huff_decode [OPTION]... TABLE ENCODED -o OUTPUT\n"
     "Decodes ENCODED, an output of M31870265_Kodr made with TABLE, into OUTPUT.\n"
     "ENCODED '-' reads standard input, OUTPUT '-' writes standard output.\n"
+    "  -o, --output=OUTPUT  OUTPUT given as an option\n"
     "  -n, --count=N   the original input's size in bytes: decode exactly N bytes\n"
     "      --longest   without --count, write the longest reading of an ambiguous\n"
     "                  end (trailing zero bits that may be padding or codes)\n"
@@ -48,11 +50,12 @@ constexpr const char* kHelp =
     "be decoded, the stream is not an output of that table, its end is ambiguous,\n"
     "or OUTPUT cannot be written; 2 usage.\n";
 
-enum Option { kCount, kLongest, kForce };
+enum Option { kCount, kLongest, kForce, kOutput };
 constexpr tqArgOption kOptions[] = {
     {"count", 'n', true},
     {"longest", 0, false},
     {"force", 'f', false},
+    {"output", 'o', true},
 };
 
 bool ParseCount(std::string_view text, std::int64_t& count) {
@@ -110,7 +113,7 @@ private:
 } // namespace
 
 static int Run(int argc, char** argv) {
-    tqArgReader args({kTool, kHelp, kOptions, 3, 3});
+    tqArgReader args({kTool, kHelp, kOptions, 2, 3});
     if (!args.Read(argc, argv)) {
         return args.status();
     }
@@ -125,7 +128,10 @@ static int Run(int argc, char** argv) {
     const std::vector<const char*> names = args.Operands();
     const char* tableName = names[0];
     const char* encodedName = names[1];
-    const char* outputName = names[2];
+    const char* outputName = args.OperandOr(kOutput, 2, "OUTPUT");
+    if (outputName == nullptr) {
+        return tqArgReader::kUsage;
+    }
     const std::string shownOutput = tqShownName(outputName, true);
     const std::string notWritten = "; " + shownOutput + " is not written";
     if (tqIsStdStream(tableName)) {

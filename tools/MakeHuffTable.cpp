@@ -21,9 +21,11 @@ constexpr const char* kTool = "tq_make_hufftable";
 
 constexpr const char* kHelp =
     "usage: tq_make_hufftable [OPTION]... INPUT TABLE\n"
+    "   or: tq_make_hufftable [OPTION]... INPUT -o TABLE\n"
     "Counts the bytes of INPUT and writes TABLE, a Huffman code for them in\n"
     "M31870265_Kodr's table format (CR LF lines, canonical codes of at most 32 bits).\n"
     "INPUT '-' reads standard input, TABLE '-' writes standard output.\n"
+    "  -o, --output=TABLE  TABLE given as an option\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "Exit status: 0 written; 1 a file cannot be read or written, or a code would\n"
@@ -96,11 +98,16 @@ std::string DisplayName(const std::string& path) {
 } // namespace
 
 static int Run(int argc, char** argv) {
-    tqArgReader args({kTool, kHelp, {}, 2, 2});
+    constexpr tqArgOption kOptions[] = {{"output", 'o', true}};
+    tqArgReader args({kTool, kHelp, kOptions, 1, 2});
     if (!args.Read(argc, argv)) {
         return args.status();
     }
     const std::vector<const char*> names = args.Operands();
+    const char* tableName = args.OperandOr(0, 1, "TABLE");
+    if (tableName == nullptr) {
+        return tqArgReader::kUsage;
+    }
     Counts counts{};
     std::uint64_t total = 0;
     if (!CountBytes(names[0], counts, total)) {
@@ -133,7 +140,7 @@ static int Run(int argc, char** argv) {
         text += std::to_string(symbols[i]) + ' ' + std::to_string(weights[i]) + '/' +
                 std::to_string(total) + ' ' + codes[i] + "\r\n";
     }
-    return tqWriteWhole(kTool, names[1], text.data(), text.size(), false, false) ? 0 : 1;
+    return tqWriteWhole(kTool, tableName, text.data(), text.size(), false, false) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -141,6 +141,38 @@ TEST(ArgReader, AMissingOperandNamesTheLastOneGiven) {
     EXPECT_EQ(o.err, "prog: missing operand after 'a'\nTry 'prog --help' for more information.\n");
 }
 
+TEST(ArgReader, AnOutputAsOperandOrOptionButNotBoth) {
+    const struct {
+        std::vector<const char*> words;
+        const char* output; // null: refused
+        const char* why;
+    } rows[] = {
+        {{"prog", "in", "out"}, "out", "the operand"},
+        {{"prog", "in", "-o", "x"}, "x", "the option"},
+        {{"prog", "-ox", "in"}, "x", "the option first"},
+        {{"prog", "in", "out", "-o", "x"}, nullptr, "both"},
+        {{"prog", "in"}, nullptr, "neither"},
+    };
+    for (const auto& row : rows) {
+        const tqArgSpec spec{"prog", kHelp, kOptions, 1, 2};
+        tqArgReader reader(spec);
+        ASSERT_TRUE(reader.Read(static_cast<int>(row.words.size()),
+                                const_cast<char* const*>(row.words.data())))
+            << row.why;
+        testing::internal::CaptureStderr();
+        const char* output = reader.OperandOr(2, 1, "OUT");
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (row.output == nullptr) {
+            EXPECT_EQ(output, nullptr) << row.why;
+            EXPECT_NE(err.find("Try 'prog --help'"), std::string::npos) << row.why << ": " << err;
+        } else {
+            ASSERT_NE(output, nullptr) << row.why;
+            EXPECT_STREQ(output, row.output) << row.why;
+            EXPECT_EQ(err, "") << row.why;
+        }
+    }
+}
+
 TEST(ArgReader, HelpAndVersionStopWithStatusZeroOnStdout) {
     for (const char* word : {"--help", "-h"}) {
         const Outcome o = ReadLine({"in", word, "--bogus"});

@@ -173,6 +173,17 @@ cmp -s opt.out abca.bin || fail "-n 4 after the operands"
 run tq_huff_decode --count=4 abc.tbl abca.huf opt2.out
 expect_rc 0
 cmp -s opt2.out abca.bin || fail "--count=4 before the operands"
+run tq_huff_decode abc.tbl abca.huf -o opt3.out -n4
+expect_rc 0
+cmp -s opt3.out abca.bin || fail "-o OUTPUT"
+run tq_huff_decode abc.tbl abca.huf opt4.out -o opt5.out -n4
+expect_rc 2
+expect_err "give OUTPUT once, as an operand or by --output"
+run tq_make_hufftable --output=opt.tbl abca.bin
+expect_rc 0
+run tq_make_hufftable abca.bin
+expect_rc 2
+expect_err "tq_make_hufftable: missing operand after 'abca.bin' (TABLE)"
 end
 
 begin "'-' streams: the builder's input and table, the decoder's ENCODED and OUTPUT"
