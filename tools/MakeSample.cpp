@@ -142,7 +142,9 @@ static int Run(int argc, char** argv) {
             Bytes bytes;
             const std::span<char* const> rest(operands.data() + 2, operands.size() - 2);
             if (!kind.make(rest, bytes)) {
-                return 2;
+                // The generator named what is wrong; the hint follows.
+                std::fprintf(stderr, "Try 'tq_make_sample --help' for more information.\n");
+                return tqArgReader::kUsage;
             }
             return tqWriteWhole("tq_make_sample", operands[1], bytes.data(), bytes.size(),
                                 kind.name != "text", args.Has(kForce))

@@ -379,6 +379,10 @@ expect_err "tq_huff_decode: cannot read '.': "
 run tq_make_hufftable no-such.bin x.tbl
 expect_rc 1
 expect_err "tq_make_hufftable: cannot open 'no-such.bin': No such file or directory"
+run tq_make_sample text x.bin 10x
+expect_rc 2
+expect_err "tq_make_sample: SIZE must be an integer in 0..2147483647, got '10x'"
+expect_err "Try 'tq_make_sample --help' for more information."
 run tq_make_sample text no/such/dir.bin 10
 expect_rc 1
 expect_err "tq_make_sample: cannot create 'no/such/dir.bin': No such file or directory"
