@@ -644,6 +644,9 @@ int Run(int argc, char** argv) {
     save = args.Value(kSave);
     const bool force = args.Has(kForceWrite);
     const bool list = args.Has(kList);
+    if (png != nullptr && save != nullptr && tqIsStdStream(png) && tqIsStdStream(save)) {
+        return args.UsageError("--png and --save cannot both write standard output");
+    }
 
     if (list) {
         List();
@@ -707,8 +710,10 @@ int Run(int argc, char** argv) {
     std::snprintf(numbers, sizeof numbers, ": %lld particles, %lld steps of %g", count, steps,
                   static_cast<double>(dt));
     caption += numbers;
-    // A picture on standard output keeps the text off it.
-    std::FILE* text = png != nullptr && tqIsStdStream(png) ? stderr : stdout;
+    // A picture or record on standard output keeps the text off it.
+    const bool streamed = (png != nullptr && tqIsStdStream(png)) ||
+                          (save != nullptr && tqIsStdStream(save));
+    std::FILE* text = streamed ? stderr : stdout;
     std::fprintf(text, "%s\n", caption.c_str());
     if (!points.empty()) {
         tqplot::Point lo = points[0];

@@ -193,6 +193,10 @@ begin "a picture on standard output"
 grep -q '^Disk: 20 particles' text.txt || fail "the caption is not on stderr: $(cat text.txt)"
 "$tool" --emitter Disk --count 20 --seed 1 --png file.png >/dev/null || fail "exit status $?"
 cmp -s stdout.png file.png || fail "the picture on stdout differs from the file"
+"$tool" --emitter Disk --count 20 --seed 1 --save - >stdout.rec 2>/dev/null || fail "--save -: $?"
+"$tool" --load - --save again.rec <stdout.rec >/dev/null 2>err.txt || fail "--load -: $(cat err.txt)"
+cmp -s stdout.rec again.rec || fail "a record through the standard streams changed"
+expect_error 2 "--png and --save cannot both write standard output" --emitter Disk --png - --save -
 if command -v script >/dev/null; then
     on_terminal "$tool" --emitter Disk --count 20 --png -
     [ "$rc" = 1 ] && grep -q "refusing to write a picture to a terminal" term.txt ||
