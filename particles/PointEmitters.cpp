@@ -1,6 +1,5 @@
 #include "particles/PointEmitters.h"
 
-#include "particles/RecordFields.h"
 #include "particles/Value.h"
 #include "platform/MeshChunk.h"
 
@@ -16,8 +15,8 @@ constexpr std::int64_t kPointsHeader = 7 + 4;
 constexpr std::int64_t kPointBytes = 12;
 // Name field, then the chunk's id and size ahead of its payload.
 constexpr std::int64_t kMeshHeader = 5 + kMeshChunkHeaderBytes;
-static_assert(kPointsHeader == tq::record::RecordBytes<>(tqEmitterPoints::kTypeName) + 4);
-static_assert(kMeshHeader == tq::record::RecordBytes<>(tqEmitterMesh::kTypeName) + 8);
+static_assert(kPointsHeader == sizeof("Points") + 4);
+static_assert(kMeshHeader == sizeof("Mesh") + 8);
 
 int SaturatedSize(std::int64_t bytes) {
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int>(bytes);
