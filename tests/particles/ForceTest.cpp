@@ -1,6 +1,7 @@
 #include "particles/Force.h"
 
 #include "tests/particles/AllocationCounter.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -379,11 +380,7 @@ TEST(ForceTest, ApplyGivesTheSameBitsOnEveryTarget) {
     std::string bytes;
     const auto put = [&bytes](const TQVEC3& v) {
         for (const float f : {v.x, v.y, v.z}) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            for (int k = 0; k < 4; ++k) {
-                bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
-            }
+            tqtest::PutF32(bytes, f);
         }
     };
     for (const Kind& kind : kKinds) {

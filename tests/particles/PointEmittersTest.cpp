@@ -4,6 +4,7 @@
 #include "tests/particles/AllocationCounter.h"
 #include "tests/particles/Draws.h"
 #include "tests/platform/MeshTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,11 @@ namespace {
 
 using tqtest::D3;
 using tqtest::DrawsFrom;
+using tqtest::F32;
+using tqtest::I32;
 using tqtest::kSeeds;
 using tqtest::Near;
 using tqtest::Notice;
-using tqtest::Notices;
 using tqtest::ToD3;
 
 constexpr double kK = 3.0518509e-05; // the published unit-draw constant
@@ -35,20 +37,6 @@ std::string Written(tqEmitter& emitter) {
     tqChunkBuffer buffer;
     EXPECT_TRUE(emitter.Write(&buffer));
     return std::string(buffer.begin, static_cast<std::size_t>(buffer.Size()));
-}
-
-std::string F32(float f) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, bits);
-    return {bytes, 4};
-}
-
-std::string I32(std::int32_t v) {
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, static_cast<std::uint32_t>(v));
-    return {bytes, 4};
 }
 
 std::vector<TQVEC3> Points(const tqEmitterPoints& e) {

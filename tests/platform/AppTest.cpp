@@ -4,6 +4,7 @@
 #include "platform/App.h"
 
 #include "platform/MsgMgr.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/TestFiles.h"
 
@@ -472,10 +473,8 @@ TEST_F(AppTest, PostedInputUpdatesTheInputState) {
 // A 32x32 monochrome .cur file with its hot spot at (3, 4).
 std::string CursorFileBytes() {
     std::string bytes;
-    auto put16 = [&](unsigned v) {
-        bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8 & 0xFF);
-    };
-    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+    auto put16 = [&](unsigned v) { tqtest::PutU16(bytes, v); };
+    auto put32 = [&](unsigned v) { tqtest::PutU32(bytes, v); };
     const unsigned imageSize = 40 + 8 + 128 + 128;
     put16(0), put16(2), put16(1); // reserved, type cursor, one image
     bytes += static_cast<char>(32), bytes += static_cast<char>(32), bytes += '\0', bytes += '\0';

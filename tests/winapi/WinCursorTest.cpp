@@ -1,5 +1,6 @@
 // The stand-in's cursors and icons: shared system cursors, cursors read
 // from .cur files, the current cursor, its display count and its clip.
+#include "tests/support/Bytes.h"
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
@@ -17,10 +18,7 @@ namespace {
 std::vector<unsigned char> CursorFile(unsigned type = 2, unsigned imageSize = 40,
                                       unsigned offset = 22, unsigned imageBytes = 40) {
     std::vector<unsigned char> b;
-    auto put16 = [&b](unsigned v) {
-        b.push_back(static_cast<unsigned char>(v));
-        b.push_back(static_cast<unsigned char>(v >> 8));
-    };
+    auto put16 = [&b](unsigned v) { tqtest::PutU16(b, v); };
     put16(0);
     put16(type);
     put16(1);
