@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* const kFileProperty[] = {"File"};
-
 // Name field, count, then x, y, z per point.
 constexpr std::int64_t kPointsHeader = 7 + 4;
 constexpr std::int64_t kPointBytes = 12;
@@ -71,12 +69,6 @@ bool TrianglesInside(const tqMeshBase& mesh) {
 
 // [SECTION] tqEmitterPoints
 
-tqEmitterPoints::~tqEmitterPoints() = default;
-
-const char* tqEmitterPoints::TypeName() {
-    return kTypeName;
-}
-
 int tqEmitterPoints::SerializedSize() {
     return SaturatedSize(PointsRecordBytes(points.count));
 }
@@ -134,11 +126,6 @@ TQVEC3 tqEmitterPoints::Emit(const TQVEC3& origin) {
     return {origin.x + p.x, origin.y + p.y, origin.z + p.z};
 }
 
-const char* const* tqEmitterPoints::GetPropertyNames(int& count) {
-    count = 1;
-    return kFileProperty;
-}
-
 void tqEmitterPoints::CopyFromMesh(tqMeshBase* mesh) {
     if (mesh == nullptr) {
         return;
@@ -157,12 +144,6 @@ void tqEmitterPoints::CopyFromMesh(tqMeshBase* mesh) {
 }
 
 // [SECTION] tqEmitterMesh
-
-tqEmitterMesh::~tqEmitterMesh() = default;
-
-const char* tqEmitterMesh::TypeName() {
-    return kTypeName;
-}
 
 int tqEmitterMesh::SerializedSize() {
     return SaturatedSize(kMeshHeader + std::int64_t{mesh.vertexBytes} + mesh.indexBytes + 20);
@@ -247,11 +228,6 @@ TQVEC3 tqEmitterMesh::Emit(const TQVEC3& origin) {
     const float t = static_cast<float>(tq::draw::Next()) * u * tq::draw::kUnit;
     return {origin.x + p[0].x + t * e1.x + s * e2.x, origin.y + p[0].y + t * e1.y + s * e2.y,
             origin.z + p[0].z + t * e1.z + s * e2.z};
-}
-
-const char* const* tqEmitterMesh::GetPropertyNames(int& count) {
-    count = 1;
-    return kFileProperty;
 }
 
 // [SECTION] Factories
