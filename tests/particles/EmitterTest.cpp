@@ -123,12 +123,6 @@ public:
 
 // [SECTION] The draws
 
-TEST(EmitterDrawTest, ConstantsAreTheNearestFloats) {
-    EXPECT_EQ(tq::draw::kUnit, 3.0518509e-05f);
-    EXPECT_EQ(tq::draw::kSigned, 6.1037019e-05f);
-    EXPECT_EQ(tq::draw::kEdge, 1.2207404e-04f);
-}
-
 TEST(EmitterDrawTest, NoFormReachesItsUpperBound) {
     for (int n = 0; n < 32766; ++n) {
         ASSERT_GE(tq::draw::Unit(n), 0.0f);
@@ -141,6 +135,11 @@ TEST(EmitterDrawTest, NoFormReachesItsUpperBound) {
     EXPECT_EQ(tq::draw::Unit(0), 0.0f);
     EXPECT_EQ(tq::draw::Signed(0), -1.0f);
     EXPECT_EQ(tq::draw::Centred(0), -0.5f);
+    // The top draw lands exactly on the published bounds: a constant one
+    // bit off the nearest float misses them.
+    EXPECT_EQ(tq::draw::Unit(32765), 0.99993896f);
+    EXPECT_EQ(tq::draw::Signed(32765), 0.99987792f);
+    EXPECT_EQ(tq::draw::Centred(32765), 0.49993896f);
 }
 
 TEST(EmitterDrawTest, DrawsAreRandModulo32766) {
