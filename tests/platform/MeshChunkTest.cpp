@@ -280,7 +280,7 @@ TEST_F(MeshTest, InflatedOrDeflatedCountsAreRefused) {
     };
     for (const Case& c : cases) {
         std::string bad = good + "tail";
-        tqChunkBuffer::StoreU32(bad.data() + c.at, c.value);
+        bad.replace(c.at, 4, U32(c.value));
         tqChunkBuffer buffer(static_cast<const void*>(bad.data()),
                              static_cast<std::int32_t>(bad.size()));
         tqMeshBase mesh;
