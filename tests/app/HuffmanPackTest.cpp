@@ -199,6 +199,21 @@ const InputShape kInputShapes[] = {
      [](Rng& r) { return static_cast<std::uint8_t>(r() % 64 == 0 ? r() : r() % 16); }},
 };
 
+void FillTable(PackFixture& f, const TableShape& shape, Rng& rng) {
+    for (int s = 0; s < 256; ++s) {
+        const std::uint32_t length = shape.length(rng, s);
+        f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+    }
+}
+
+Bytes Draw(const InputShape& input, Rng& rng, std::size_t n) {
+    Bytes in(n);
+    for (auto& b : in) {
+        b = input.next(rng);
+    }
+    return in;
+}
+
 // Around groups, 64-bit words, the 16 KiB chunks, and the byte-pair table's
 // minimum input; with 8-bit codes the multiples of 8 end on a word.
 std::vector<std::size_t> InputLengths(bool withLarge) {
@@ -223,16 +238,10 @@ TEST(HuffmanPackTest, WordPackerMatchesTheReferenceForEveryTableShape) {
     Rng rng(7081);
     for (const TableShape& shape : kTableShapes) {
         PackFixture f;
-        for (int s = 0; s < 256; ++s) {
-            const std::uint32_t length = shape.length(rng, s);
-            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
-        }
+        FillTable(f, shape, rng);
         for (const InputShape& input : kInputShapes) {
             for (const std::size_t n : InputLengths(true)) {
-                Bytes in(n);
-                for (auto& b : in) {
-                    b = input.next(rng);
-                }
+                const Bytes in = Draw(input, rng, n);
                 // One fixture for all: each output lands on the stale bytes
                 // of the one before.
                 ASSERT_EQ(f.Encode(in), f.Reference(in))
@@ -336,16 +345,10 @@ TEST(HuffmanPackTest, EveryTableShapePacksAlikeOnSeveralThreads) {
     Rng rng(2718);
     for (const TableShape& shape : kTableShapes) {
         PackFixture f;
-        for (int s = 0; s < 256; ++s) {
-            const std::uint32_t length = shape.length(rng, s);
-            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
-        }
+        FillTable(f, shape, rng);
         for (const InputShape& input : kInputShapes) {
             for (const std::size_t n : {0u, 5u, 64u, 333u, 4096u, 40003u, 262151u}) {
-                Bytes in(n);
-                for (auto& b : in) {
-                    b = input.next(rng);
-                }
+                const Bytes in = Draw(input, rng, n);
                 const Bytes expected = f.Reference(in);
                 for (const std::size_t threads : {2u, 7u}) {
                     ASSERT_EQ(EncodeOn(f, in, threads), expected)
