@@ -12,43 +12,21 @@ viewer=$1
 sender=$2
 encoder=$3
 work=$4
-read -r -a runner <<<"${TQ_RUN:-}"
 host_only=1
 [ -n "${TQ_RUN:-}" ] && host_only=0
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Windows published by these runs live here, away from any viewer the user
-# has open and from other tests running at the same time.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
 viewer_pid=""
 
 # start_viewer ARGS...: runs the viewer in the background until it is ready.
 start_viewer() {
-    : >viewer.out
-    : >viewer.err
-    "${runner[@]}" "$viewer" "$@" >viewer.out 2>viewer.err </dev/null &
-    viewer_pid=$!
-    for _ in $(seq 100); do
-        grep -q ready viewer.err && return 0
-        sleep 0.1
-    done
-    fail "the viewer did not start: $(cat viewer.err)"
-    return 1
+    start_ready viewer 100 "$viewer" "$@" && viewer_pid=$started_pid
 }
 
 # stop_viewer: waits for a viewer started with --max to close by itself.
 stop_viewer() {
-    for _ in $(seq 100); do
-        kill -0 "$viewer_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid"
-        fail "the viewer did not close after its notices"
-    fi
-    wait "$viewer_pid" 2>/dev/null
+    await_exit viewer "$viewer_pid" 100
     tr -d '\r' <viewer.out >viewer.txt
 }
 
