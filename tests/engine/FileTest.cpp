@@ -50,6 +50,7 @@ void ExpectEmpty(tqFile& f) {
     EXPECT_EQ(f.GetSize(), 0);
     EXPECT_EQ(f.data, nullptr);
     EXPECT_EQ(f.begin, nullptr);
+    EXPECT_EQ(f.cur, nullptr);
     EXPECT_EQ(f.name.str, nullptr);
     EXPECT_EQ(f.path[0], '\0');
 }
