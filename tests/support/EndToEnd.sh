@@ -64,7 +64,8 @@ start_ready() {
 
 # await_exit NAME PID TENTHS: waits for PID to end by itself; one still
 # running after TENTHS tenths of a second fails the case and is stopped.
-# Returns PID's exit status.
+# Leaves NAME.out without carriage returns in NAME.txt and returns PID's
+# exit status.
 await_exit() {
     local name=$1 pid=$2 tenths=$3
     for _ in $(seq "$tenths"); do
@@ -76,4 +77,7 @@ await_exit() {
         fail "the $name did not close"
     fi
     wait "$pid" 2>/dev/null
+    local status=$?
+    tr -d '\r' <"$name.out" >"$name.txt"
+    return "$status"
 }

@@ -15,20 +15,11 @@ poster=$2
 work=$3
 enter_workdir "$work"
 
-monitor_pid=""
-
-# start_monitor ARGS...: runs the monitor in the background until it is ready.
-start_monitor() {
-    start_ready monitor 150 "$monitor" "$@" && monitor_pid=$started_pid
-}
-
-# await_monitor: waits up to 15 s for the monitor to end by itself; its
-# lines go to monitor.txt without carriage returns.
+# The monitor runs in the background until it is ready; await_monitor gives
+# it up to 15 s to end by itself, and its lines are then in monitor.txt.
+start_monitor() { start_ready monitor 150 "$monitor" "$@"; }
 await_monitor() {
-    await_exit monitor "$monitor_pid" 150
-    status=$?
-    [ "$status" = 0 ] || fail "exit status $status: $(cat monitor.err)"
-    tr -d '\r' <monitor.out >monitor.txt
+    await_exit monitor "$started_pid" 150 || fail "exit status $?: $(cat monitor.err)"
 }
 
 post() { "${runner[@]}" "$poster" tq_input_monitor "$@" </dev/null || fail "the poster failed"; }
