@@ -156,6 +156,15 @@ expect_err "cannot read the table 'folder.tbl': "
 run tq_table_check - abca.bin
 expect_rc 2
 expect_err "cannot be standard input"
+# Permissions bind everyone but root.
+if [ "$(id -u)" != 0 ] && [ -z "${TQ_RUN:-}" ]; then
+    cp abc.tbl locked.tbl && chmod 000 locked.tbl
+    run tq_table_check locked.tbl
+    expect_err "tq_table_check: cannot read the table 'locked.tbl': Permission denied"
+    run tq_huff_decode locked.tbl abca.bin x.out
+    expect_err "tq_huff_decode: cannot read the table 'locked.tbl': Permission denied"
+    chmod 600 locked.tbl
+fi
 end
 
 conventions "$bin/tq_table_check$exe" abc.tbl abca.bin extra
