@@ -350,7 +350,9 @@ template <class Object> std::string NonFiniteProperty(Object& object) {
             break;
         }
         if (!FloatNumbers(text)) {
-            const char* name = names != nullptr && i < count ? names[i] : names[0];
+            // Values past the names belong to the one property they split.
+            const char* name =
+                names == nullptr || count == 0 ? "a property" : names[i < count ? i : 0];
             return std::string(name) + " = " + text;
         }
     }
@@ -711,8 +713,8 @@ int Run(int argc, char** argv) {
                   static_cast<double>(dt));
     caption += numbers;
     // A picture or record on standard output keeps the text off it.
-    const bool streamed = (png != nullptr && tqIsStdStream(png)) ||
-                          (save != nullptr && tqIsStdStream(save));
+    const bool streamed =
+        (png != nullptr && tqIsStdStream(png)) || (save != nullptr && tqIsStdStream(save));
     std::FILE* text = streamed ? stderr : stdout;
     std::fprintf(text, "%s\n", caption.c_str());
     if (!points.empty()) {
