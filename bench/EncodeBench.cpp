@@ -7,9 +7,9 @@
 // counts, follow. `--tq_mib=N` sets the input size (default 64 MiB),
 // `--tq_corpus=DIR` the corpus (default build/bench-data/corpus).
 #include "app/Huffman.h"
+#include "app/HuffmanCodeLengths.h"
 #include "app/HuffmanPack.h"
 #include "tests/app/ReferencePacker.h"
-#include "tools/HuffmanCodes.h"
 #include "tools/Samples.h"
 
 #include <benchmark/benchmark.h>

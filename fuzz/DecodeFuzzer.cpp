@@ -10,10 +10,10 @@
 //   3-4    bit-flip mask of the codes (its top 16 bits)
 //   5      the count, without a round trip
 //   rest   the stream, or the input, at most kMaxInput bytes
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
+#include "app/HuffmanCodeLengths.h"
 #include "fuzz/FuzzCheck.h"
-#include "tools/HuffDecoder.h"
-#include "tools/HuffmanCodes.h"
 #include "tools/Samples.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // tq_make_hufftable: counts the bytes of a file and writes a Huffman code
 // table for it in the encoder's text format.
 
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 #include "tools/Samples.h"
 
 #include <array>

@@ -5,9 +5,9 @@
 // Exit status: 0 decodable and, with INPUT, no byte lost; 1 a fault that
 // loses or garbles data; 2 usage, or a file that cannot be read.
 #include "app/Huffman.h"
+#include "app/TableText.h"
 #include "core/Debug.h"
 #include "engine/File.h"
-#include "tools/HuffTable.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,7 +1,7 @@
-#include "tools/HuffDecoder.h"
+#include "app/HuffDecoder.h"
 
 #include "app/Huffman.h"
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>

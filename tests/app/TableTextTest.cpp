@@ -1,4 +1,4 @@
-#include "tools/HuffTable.h"
+#include "app/TableText.h"
 
 #include "app/Huffman.h"
 #include "engine/File.h"

@@ -1,4 +1,4 @@
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 
 #include <cstddef>
 
