@@ -2,8 +2,9 @@
 # Fails when a file of a layer includes a header from a layer above its own:
 # winapi < core < platform < particles < engine < app < tools. Benchmarks,
 # fuzzers, tests and examples stand above all of them and may include
-# anything. The two upward uses below are the framework's own design, not
-# knots: any other one is reported as FILE:LINE.
+# anything. The two upward uses below are how the framework is built (the
+# reader's file, the notice's sender); any other one is reported as
+# FILE:LINE.
 # Usage: IncludesPointDown.sh SOURCE_ROOT
 set -euo pipefail
 root=${1:?usage: IncludesPointDown.sh SOURCE_ROOT}
