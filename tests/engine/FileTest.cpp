@@ -1,6 +1,7 @@
 #include "engine/File.h"
 
 #include "core/Debug.h"
+#include "tests/support/Notices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> gNotices;
-std::vector<std::int32_t> gCodes;
-
-void Capture(const tqDebugRecord* record) {
-    gCodes.push_back(record->code);
-    gNotices.emplace_back(record->text);
-}
-
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gNotices.clear();
-        gCodes.clear();
-        tqDebugHook = Capture;
-    }
-    void TearDown() override {
-        tqDebugHook = nullptr;
-        tqFileOpenFallback = nullptr;
-    }
+    void SetUp() override {}
+    void TearDown() override { tqFileOpenFallback = nullptr; }
 
     std::string Make(const std::string& name, std::string_view bytes) {
         const std::string path = dir_.File(name);
@@ -42,6 +28,8 @@ protected:
     }
 
     tqtest::ScratchDir dir_;
+    tqtest::NoticeRecorder recorder_;
+    const std::vector<tqtest::Notice>& notices_ = recorder_.notices;
 };
 
 tqFile* FallbackFile(const char*, int flags) {
@@ -188,24 +176,24 @@ TEST_F(FileTest, OpenerLoadsAFoundFile) {
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->begin, "hello");
     EXPECT_STREQ(f->path, path.c_str());
-    EXPECT_TRUE(gNotices.empty());
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(FileTest, NullNameGivesNullWithoutNotice) {
     EXPECT_EQ(tqFileOpen(nullptr), nullptr);
     EXPECT_EQ(tqFileOpenEx(nullptr, 3), nullptr);
-    EXPECT_TRUE(gNotices.empty());
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(FileTest, MissingNameSendsExactlyOneNotice) {
     EXPECT_EQ(tqFileOpen("abc.txt"), nullptr);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gCodes[0], 255);
-    EXPECT_EQ(gNotices[0], "File not Found:abc.txt");
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].code, 255);
+    EXPECT_EQ(notices_[0].text, "File not Found:abc.txt");
 
     EXPECT_EQ(tqFileOpen(""), nullptr);
-    ASSERT_EQ(gNotices.size(), 2u);
-    EXPECT_EQ(gNotices[1], "File not Found:");
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_EQ(notices_[1].text, "File not Found:");
 }
 
 TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
@@ -221,7 +209,7 @@ TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
     for (const auto& name : names) {
         EXPECT_EQ(tqFileOpen(name.c_str()), nullptr) << name;
     }
-    EXPECT_EQ(gNotices.size(), names.size());
+    EXPECT_EQ(notices_.size(), names.size());
 }
 
 TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
@@ -229,7 +217,7 @@ TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
     std::unique_ptr<tqFile> f(tqFileOpenEx("nowhere.txt", 7));
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->begin, "fallback seven");
-    EXPECT_TRUE(gNotices.empty()) << "the fallback answers instead of the notice";
+    EXPECT_TRUE(notices_.empty()) << "the fallback answers instead of the notice";
 }
 
 // [SECTION] Large files, which the host may map rather than read.

@@ -2,6 +2,7 @@
 
 #include "core/ChunkBuffer.h"
 #include "tests/platform/MeshTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using tqtest::FillMesh;
 using tqtest::IndexBytes;
 using tqtest::MeshTest;
 using tqtest::Notice;
-using tqtest::Notices;
+using tqtest::U32;
 using tqtest::VertexBytes;
 
 constexpr unsigned kPos = tqMeshBase::kPosition;
@@ -26,14 +27,11 @@ void TriangleMesh(tqMeshBase& mesh) {
     ASSERT_TRUE(mesh.Create(kPos, 3, 3));
     void* v = nullptr;
     mesh.Lock(&v, nullptr);
-    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    for (int k = 0; k < 9; ++k) {
-        tqChunkBuffer::StoreU32(static_cast<char*>(v) + 4 * k, [&] {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &corners[k], 4);
-            return bits;
-        }());
+    std::string corners;
+    for (const float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) {
+        tqtest::PutF32(corners, f);
     }
+    std::memcpy(v, corners.data(), corners.size());
     mesh.Unlock();
     for (int i = 0; i < 3; ++i) {
         mesh.SetIndex(i, i);
@@ -53,12 +51,6 @@ std::string Written(tqMeshBase& mesh, bool* ok = nullptr) {
         *ok = result;
     }
     return {buffer.begin, static_cast<std::size_t>(buffer.Offset())};
-}
-
-std::string U32(std::uint32_t value) {
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, value);
-    return {bytes, 4};
 }
 
 // Reads a whole chunk (id and size included) into `mesh` as a caller would.
@@ -288,7 +280,7 @@ TEST_F(MeshTest, InflatedOrDeflatedCountsAreRefused) {
     };
     for (const Case& c : cases) {
         std::string bad = good + "tail";
-        tqChunkBuffer::StoreU32(bad.data() + c.at, c.value);
+        bad.replace(c.at, 4, U32(c.value));
         tqChunkBuffer buffer(static_cast<const void*>(bad.data()),
                              static_cast<std::int32_t>(bad.size()));
         tqMeshBase mesh;
