@@ -60,6 +60,18 @@ bool ReadWhole(tqMeshBase& mesh, const std::string& chunk, bool backEndFlag = fa
            buffer.Remaining() == 0;
 }
 
+// A mesh whose lock, once armed, misbehaves as a back end may.
+class ArmedLockMesh : public tqMeshBase {
+public:
+    void (*afterLock)(tqMeshBase& mesh, void** vertices) = nullptr;
+    void Lock(void** v, void** i) override {
+        tqMeshBase::Lock(v, i);
+        if (afterLock != nullptr) {
+            afterLock(*this, v);
+        }
+    }
+};
+
 void ExpectSameMesh(const tqMeshBase& have, const tqMeshBase& want) {
     EXPECT_EQ(have.format, want.format);
     EXPECT_EQ(have.stride, want.stride);
@@ -134,20 +146,10 @@ TEST_F(MeshTest, FixtureChunksReadBackIdentically) {
 }
 
 TEST_F(MeshTest, SizeMismatchIsReportedAndTheBytesStayWritten) {
-    // A mesh whose lock reports 12 fewer vertex bytes than it measured.
-    class ShrinkingMesh : public tqMeshBase {
-    public:
-        bool armed = false;
-        void Lock(void** v, void** i) override {
-            tqMeshBase::Lock(v, i);
-            if (armed) {
-                vertexBytes = 24;
-            }
-        }
-    };
-    ShrinkingMesh mesh;
+    ArmedLockMesh mesh;
     TriangleMesh(mesh);
-    mesh.armed = true;
+    // The lock reports 12 fewer vertex bytes than the mesh measured.
+    mesh.afterLock = [](tqMeshBase& m, void**) { m.vertexBytes = 24; };
     tqChunkBuffer buffer;
     EXPECT_FALSE(WriteMeshChunk(&mesh, &buffer));
     EXPECT_EQ(buffer.Offset(), 58) << "written and advanced";
@@ -175,19 +177,9 @@ TEST_F(MeshTest, WriteWithoutRoomWritesNothing) {
 }
 
 TEST_F(MeshTest, LockWithoutAddressWritesZerosForItsData) {
-    class NoAddressMesh : public tqMeshBase {
-    public:
-        bool armed = false;
-        void Lock(void** v, void** i) override {
-            tqMeshBase::Lock(v, i);
-            if (armed) {
-                *v = nullptr;
-            }
-        }
-    };
-    NoAddressMesh mesh;
+    ArmedLockMesh mesh;
     TriangleMesh(mesh);
-    mesh.armed = true;
+    mesh.afterLock = [](tqMeshBase&, void** v) { *v = nullptr; };
     bool ok = false;
     const std::string chunk = Written(mesh, &ok);
     EXPECT_TRUE(ok);
