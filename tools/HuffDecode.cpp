@@ -2,11 +2,11 @@
 // run packed into ENCODED with the same TABLE (see kHelp). OUTPUT is
 // written only after the whole stream decoded, through the encoder's own
 // safe replacement, or to standard output for "-".
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
 #include "engine/File.h"
 #include "tools/ArgReader.h"
-#include "tools/HuffDecoder.h"
 #include "tools/Progress.h"
 #include "tools/RunProgram.h"
 #include "tools/StdStreams.h"

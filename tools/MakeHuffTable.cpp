@@ -1,8 +1,8 @@
 // tq_make_hufftable: counts the bytes of a file and writes a Huffman code
 // table for it in the encoder's text format (see kHelp).
 
+#include "app/HuffmanCodeLengths.h"
 #include "tools/ArgReader.h"
-#include "tools/HuffmanCodes.h"
 #include "tools/Progress.h"
 #include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
@@ -122,7 +122,7 @@ static int Run(int argc, char** argv) {
             weights.push_back(counts[s]);
         }
     }
-    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
+    const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (lengths[i] > kMaxCodeLength) {
             std::fprintf(stderr, "%s: symbol %lu would need a %lu-bit code (max %lu)\n", kTool,
@@ -132,7 +132,7 @@ static int Run(int argc, char** argv) {
             return 1;
         }
     }
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
 
     std::string text = "// Huffman code for " + DisplayName(names[0]) + ", " +
                        std::to_string(total) + " bytes\r\n";
