@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the test stages need on a fresh Debian machine, when it is
 # missing: the compilers and CMake, GoogleTest, valgrind, libpng (the particle
-# viewer's pictures), clang with libFuzzer's runtime, SDL2 and the X tools of
+# viewer's pictures), clang with libFuzzer's runtime, dpkg-dev (the .deb's
+# computed dependencies), lintian (the .deb's check), SDL2 and the X tools of
 # the real-window tests. The Windows stage
 # installs its cross compiler and Wine itself (testing/test_windows.sh).
 set -euo pipefail
@@ -15,6 +16,8 @@ command -v cmp >/dev/null || need+=(diffutils)
 command -v valgrind >/dev/null || need+=(valgrind)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 command -v clang++ >/dev/null || need+=(clang)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
 # The real display's library (its headers at build time, loaded by the
 # windowed programs), and the real-window tests' X server, input, window
 # information and captures, and image comparison.

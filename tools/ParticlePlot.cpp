@@ -174,17 +174,6 @@ private:
     Image& image_;
 };
 
-std::string TickLabel(double value, double step) {
-    // As many decimals as the step needs, and no "-0".
-    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    if (std::fabs(value) < step * 1e-6) {
-        value = 0.0;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 constexpr int kPlotSize = 360;    // square plot area of each view, in pixels
 constexpr int kMarginLeft = 56;   // room for the vertical tick labels
 constexpr int kMarginTop = 40;    // caption and view titles
@@ -357,21 +346,28 @@ Image Draw(const std::vector<Point>& points, const std::string& caption, int* sk
 
 #if defined(TQ_PLOT_LIBPNG)
 
-bool WritePng(const char* path, const Image& image, std::string* error) {
+bool EncodePng(const Image& image, std::string& bytes, std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&png, path, 0, image.rgb.data(), 0, nullptr) == 0) {
-        if (error != nullptr) {
-            *error = png.message;
+    // The first call sizes the PNG, the second writes it.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr) != 0) {
+        bytes.assign(size, '\0');
+        if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr) !=
+            0) {
+            bytes.resize(size);
+            return true;
         }
-        png_image_free(&png);
-        return false;
     }
-    return true;
+    if (error != nullptr) {
+        *error = png.message;
+    }
+    png_image_free(&png);
+    return false;
 }
 
 #else
@@ -380,16 +376,16 @@ namespace {
 
 // Where the distribution's libpng is not at hand (the Windows build): a
 // PNG of uncompressed deflate blocks, which every reader takes.
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void Put32(std::string& out, std::uint32_t v) {
     for (const int shift : {24, 16, 8, 0}) {
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
+        out.push_back(static_cast<char>(static_cast<std::uint8_t>(v >> shift)));
     }
 }
 
-std::uint32_t Crc(const std::uint8_t* data, std::size_t size) {
+std::uint32_t Crc(const std::string& data, std::size_t start) {
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
+    for (std::size_t i = start; i < data.size(); ++i) {
+        crc ^= static_cast<std::uint8_t>(data[i]);
         for (int k = 0; k < 8; ++k) {
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
         }
@@ -397,59 +393,65 @@ std::uint32_t Crc(const std::uint8_t* data, std::size_t size) {
     return ~crc;
 }
 
-void Chunk(std::vector<std::uint8_t>& out, const char* type,
-           const std::vector<std::uint8_t>& data) {
+void Chunk(std::string& out, const char* type, const std::string& data) {
     Put32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
+    out.append(type, 4);
+    out += data;
+    Put32(out, Crc(out, start));
 }
 
 } // namespace
 
-bool WritePng(const char* path, const Image& image, std::string* error) {
-    std::vector<std::uint8_t> raw;
+bool EncodePng(const Image& image, std::string& bytes, std::string* /*error*/) {
+    std::string raw;
     const auto rowBytes = static_cast<std::size_t>(image.width) * 3;
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0); // no filter
+        raw.push_back('\0'); // no filter
         const auto* row = image.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
-        raw.insert(raw.end(), row, row + rowBytes);
+        raw.append(reinterpret_cast<const char*>(row), rowBytes);
     }
-    std::vector<std::uint8_t> z{0x78, 0x01};
-    for (std::size_t at = 0; at < raw.size() || at == 0;) {
+    std::string z("\x78\x01", 2);
+    std::size_t at = 0;
+    do {
         const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
         const bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<std::uint8_t>(n));
-        z.push_back(static_cast<std::uint8_t>(n >> 8));
-        z.push_back(static_cast<std::uint8_t>(~n));
-        z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-        if (last) {
-            break;
+        z.push_back(last ? '\1' : '\0');
+        for (const std::size_t v : {n, ~n & 0xFFFFu}) {
+            z.push_back(static_cast<char>(static_cast<std::uint8_t>(v)));
+            z.push_back(static_cast<char>(static_cast<std::uint8_t>(v >> 8)));
         }
-    }
+        z.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
     std::uint32_t a = 1;
     std::uint32_t b = 0;
-    for (const std::uint8_t byte : raw) {
-        a = (a + byte) % 65521u;
+    for (const char byte : raw) {
+        a = (a + static_cast<std::uint8_t>(byte)) % 65521u;
         b = (b + a) % 65521u;
     }
     Put32(z, (b << 16) | a);
-    std::vector<std::uint8_t> header;
+    std::string header;
     Put32(header, static_cast<std::uint32_t>(image.width));
     Put32(header, static_cast<std::uint32_t>(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
-    std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Chunk(file, "IHDR", header);
-    Chunk(file, "IDAT", z);
-    Chunk(file, "IEND", {});
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    bytes.assign("\x89PNG\r\n\x1a\n", 8);
+    Chunk(bytes, "IHDR", header);
+    Chunk(bytes, "IDAT", z);
+    Chunk(bytes, "IEND", "");
+    return true;
+}
+
+#endif
+
+bool WritePng(const char* path, const Image& image, std::string* error) {
+    std::string bytes;
+    if (!EncodePng(image, bytes, error)) {
+        return false;
+    }
     std::FILE* out = std::fopen(path, "wb");
     const bool written =
-        out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     const bool closed = out != nullptr && std::fclose(out) == 0;
     if (!(written && closed)) {
         if (error != nullptr) {
@@ -460,6 +462,33 @@ bool WritePng(const char* path, const Image& image, std::string* error) {
     return true;
 }
 
-#endif
+std::string TickLabel(double value, double step) {
+    // As many decimals as the step needs, and no "-0".
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    if (std::fabs(value) < step * 1e-6) {
+        value = 0.0;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string label = text;
+    // Too wide for the margin: the shortest exponent form, "1.5e38".
+    for (int digits = 6; label.size() > kMaxTickLabel && digits >= 1; --digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        label = text;
+        const std::size_t e = label.find('e');
+        if (e != std::string::npos) {
+            std::size_t at = e + 1;
+            if (label[at] == '+') {
+                label.erase(at, 1);
+            } else if (label[at] == '-') {
+                ++at;
+            }
+            while (at + 1 < label.size() && label[at] == '0') {
+                label.erase(at, 1);
+            }
+        }
+    }
+    return label;
+}
 
 } // namespace tqplot

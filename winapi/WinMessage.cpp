@@ -351,20 +351,51 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
+namespace {
+
+// True once a message waits or a sent one was handled (a close sets a
+// flag the caller looks at); false when `bound` ms passed first (INFINITE:
+// never).
+bool AwaitMessage(DWORD bound) {
+    const DWORD start = winapi::TickCount();
+    MSG msg;
+    for (;;) {
+        bool handled = false;
+        if (Take(&msg, nullptr, 0, 0, PM_NOREMOVE, &handled) || handled) {
+            return true;
+        }
+        int wait = WaitMs();
+        if (bound != INFINITE) {
+            const DWORD spent = winapi::TickCount() - start;
+            if (spent >= bound) {
+                return false;
+            }
+            wait = std::min(wait, static_cast<int>(std::min<DWORD>(bound - spent, 0x7FFFFFFF)));
+        }
+        AwaitInput(wait);
+    }
+}
+
+} // namespace
+
 BOOL WINAPI WaitMessage() {
     if (Call("WaitMessage", ERROR_INVALID_PARAMETER, "%s", "")) {
         return FALSE;
     }
-    MSG msg;
-    for (;;) {
-        // What the display or another process sent has been handled: the
-        // caller may have something to do now (a close sets a flag).
-        bool handled = false;
-        if (Take(&msg, nullptr, 0, 0, PM_NOREMOVE, &handled) || handled) {
-            return TRUE;
-        }
-        AwaitInput(WaitMs());
+    return AwaitMessage(INFINITE) ? TRUE : FALSE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask) {
+    if (Call("MsgWaitForMultipleObjects", ERROR_INVALID_PARAMETER, "%u, %s, %d, %u, %#x", count,
+             handles != nullptr ? "handles" : "null", waitAll, milliseconds, wakeMask)) {
+        return WAIT_FAILED;
     }
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return AwaitMessage(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

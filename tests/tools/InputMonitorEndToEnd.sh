@@ -13,47 +13,13 @@ set -u
 monitor=$1
 poster=$2
 work=$3
-read -r -a runner <<<"${TQ_RUN:-}"
+enter_workdir "$work"
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Windows published by these runs live here, away from other tests'.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
-
-monitor_pid=""
-
-# start_monitor ARGS...: runs the monitor in the background until it is ready.
-start_monitor() {
-    : >monitor.out
-    : >monitor.err
-    "${runner[@]}" "$monitor" "$@" >monitor.out 2>monitor.err </dev/null &
-    monitor_pid=$!
-    for _ in $(seq 150); do
-        grep -q ready monitor.err && return 0
-        kill -0 "$monitor_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "the monitor did not start: $(cat monitor.err)"
-    kill "$monitor_pid" 2>/dev/null
-    wait "$monitor_pid" 2>/dev/null
-    return 1
-}
-
-# await_monitor: waits up to 15 s for the monitor to end by itself; its
-# lines go to monitor.txt without carriage returns.
+# The monitor runs in the background until it is ready; await_monitor gives
+# it up to 15 s to end by itself, and its lines are then in monitor.txt.
+start_monitor() { start_ready monitor 150 "$monitor" "$@"; }
 await_monitor() {
-    for _ in $(seq 150); do
-        kill -0 "$monitor_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$monitor_pid" 2>/dev/null; then
-        kill "$monitor_pid"
-        fail "the monitor did not close"
-    fi
-    wait "$monitor_pid" 2>/dev/null
-    status=$?
-    [ "$status" = 0 ] || fail "exit status $status: $(cat monitor.err)"
-    tr -d '\r' <monitor.out >monitor.txt
+    await_exit monitor "$started_pid" 150 || fail "exit status $?: $(cat monitor.err)"
 }
 
 post() { "${runner[@]}" "$poster" tq_input_monitor "$@" </dev/null || fail "the poster failed"; }
@@ -131,14 +97,81 @@ if [ -z "${TQ_RUN:-}" ]; then
 fi
 end
 
-begin "bad arguments are refused"
-for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
+begin "--messages names the messages"
+start_monitor --size 200x100 --seconds 20 --messages && {
+    post keydown 65 1 0x0123 0 0 close 0 0
+    await_monitor
+    grep -qx 'message WM_KEYDOWN wparam=0x00000041 lparam=0x00000001' monitor.txt ||
+        fail "no named key-down line: $(grep '^message' monitor.txt | head -5)"
+    grep -qx 'message 0x0123 wparam=0x00000000 lparam=0x00000000' monitor.txt ||
+        fail "a message without a name: $(grep '^message' monitor.txt | head -5)"
+    grep -qx 'message WM_CLOSE wparam=0x00000000 lparam=0x00000000' monitor.txt ||
+        fail "no WM_CLOSE line"
+}
+end
+
+begin "bad arguments are refused, saying what is wrong"
+bad_size="--size takes WIDTHxHEIGHT such as 640x480"
+while IFS='|' read -r args message; do
     # shellcheck disable=SC2086
     "${runner[@]}" "$monitor" $args >bad.out 2>bad.err </dev/null
     status=$?
+    tr -d '\r' <bad.err >bad.txt
     [ "$status" = 2 ] || fail "$args: exit status $status"
-    grep -q usage bad.err || fail "$args: no usage line"
-done
+    grep -qxF -- "tq_input_monitor: $message" bad.txt || fail "$args: $(cat bad.txt)"
+    grep -qx "Try 'tq_input_monitor --help' for more information." bad.txt || fail "$args: no hint"
+done <<EOF2
+--size 10|$bad_size; '10' has no 'x' between the width and the height
+--size 0x5|$bad_size; '0x5' its width is outside 1 to 16384
+--size 640xabc|$bad_size; '640xabc' its height is not a whole number
+--size=20000x5|$bad_size; '20000x5' its width is outside 1 to 16384
+--seconds x|--seconds takes a whole number from 1 to 86400, not 'x'
+--bogus|unknown option '--bogus'
+extra|extra operand 'extra'
+EOF2
 end
+
+conventions "$monitor" extra
+conventions "$poster"
+
+begin "the poster refuses a bad message before it looks for the window"
+"${runner[@]}" "$poster" nosuchclass keydown 65 >bad.out 2>bad.err </dev/null
+status=$?
+[ "$status" = 2 ] || fail "exit status $status"
+grep -q "bad message at 'keydown'" bad.err || fail "$(cat bad.err)"
+end
+
+# The framework's message box comes first; under Wine's null driver nobody
+# answers it, so this runs where the stand-in answers it (the host).
+if [ -z "${TQ_RUN:-}" ]; then
+    begin "a failed fullscreen switch ends with status 1"
+    "$monitor" --fullscreen --size 123x45 --seconds 5 >fs.out 2>fs.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status: $(cat fs.err)"
+    grep -qx "Error: Fullscreen Mode Failed!" fs.err || fail "no message box: $(cat fs.err)"
+    grep -q "the display cannot switch to 123x45 for fullscreen" fs.err || fail "$(cat fs.err)"
+    grep -q '^open ' fs.out && fail "an open line: $(cat fs.out)"
+    end
+
+    # (SIGINT, handled alike, stays ignored in a job the shell put in the
+    # background, as this one is.)
+    begin "SIGTERM closes the window and removes its files"
+    for signal in TERM; do
+        start_monitor --size 200x100 --seconds 30 && {
+            ls "$TQ_WIN32_DIR" | grep -q '\.sock$' || fail "no socket file while running"
+            kill -s "$signal" "$started_pid"
+            for _ in $(seq 100); do
+                kill -0 "$started_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            wait "$started_pid" 2>/dev/null
+            status=$?
+            [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
+            [ -z "$(ls "$TQ_WIN32_DIR")" ] || fail "SIG$signal left: $(ls "$TQ_WIN32_DIR")"
+            grep -qx closed monitor.out || fail "SIG$signal: the window did not close"
+        }
+    done
+    end
+fi
 
 finish

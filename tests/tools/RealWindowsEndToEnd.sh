@@ -223,9 +223,11 @@ await "$full_pid"
 # The X server has one mode only. Under Wine the failure's message box would
 # wait for a person: the host alone checks it.
 if [ ${#runner[@]} = 0 ]; then
-    "$monitor" --fullscreen --size 640x480 --seconds 1 >small.out 2>small.err </dev/null ||
-        fail "exit status $?"
+    "$monitor" --fullscreen --size 640x480 --seconds 1 >small.out 2>small.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "a mode the display lacks: exit status $status"
     grep -qx 'Error: Fullscreen Mode Failed!' small.err || fail "stderr: $(cat small.err)"
+    grep -q 'the display cannot switch to 640x480' small.err || fail "stderr: $(cat small.err)"
 fi
 end
 
