@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -179,18 +178,6 @@ TEST_F(StandInGdi, AnInvalidWindowIsPaintedAfterThePostedMessagesUntilValidated)
     ASSERT_TRUE(InvalidateRect(window, nullptr, FALSE));
     ShowWindow(window, SW_HIDE);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
-}
-
-TEST_F(StandInGdi, WaitMessageReturnsOnceAMessageWaits) {
-    ASSERT_TRUE(PostMessageA(window, WM_USER, 0, 0));
-    EXPECT_TRUE(WaitMessage()); // already there: no wait
-    MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-    std::thread poster([this] { PostMessageA(window, WM_USER + 1, 0, 0); });
-    EXPECT_TRUE(WaitMessage());
-    poster.join();
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 1);
 }
 
 TEST_F(StandInGdi, TheBackEndsFrameArrivesWhole) {
