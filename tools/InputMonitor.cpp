@@ -162,7 +162,7 @@ void Paint() {
     const int first = std::max(0, static_cast<int>(gShown.size()) - rows);
     for (int i = first; i < static_cast<int>(gShown.size()); ++i) {
         const bool newest = i + 1 == static_cast<int>(gShown.size());
-        tqplot::DrawText(image, 6, 6 + (i - first) * 10, gShown[static_cast<std::size_t>(i)],
+        tqplot::PutText(image, 6, 6 + (i - first) * 10, gShown[static_cast<std::size_t>(i)],
                          newest ? 255 : 170, newest ? 220 : 190, newest ? 120 : 200);
     }
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(gWidth) *

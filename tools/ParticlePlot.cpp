@@ -291,7 +291,7 @@ double NiceStep(double span, int ticks) {
     return 10.0 * power;
 }
 
-void DrawText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
+void PutText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
               std::uint8_t b) {
     Canvas(image).Text(x, y, text, Rgb{r, g, b});
 }

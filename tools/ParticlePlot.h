@@ -42,7 +42,7 @@ Image Draw(const std::vector<Point>& points, const std::string& caption, int* sk
 
 // Writes `text` in the labels' 5x7 font, its top-left corner at (x, y),
 // clipped to the image; characters without a glyph are blanks.
-void DrawText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
+void PutText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
               std::uint8_t b);
 // The PNG file's bytes in `bytes`; false with a reason in *error.
 bool EncodePng(const Image& image, std::string& bytes, std::string* error);
