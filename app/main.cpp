@@ -1,12 +1,19 @@
 // M31870265_Kodr TABLE INPUT OUTPUT: packs every input byte's code from the
 // table, most significant bit first, into OUTPUT and prints the ratio.
 // Exit status: 0 done; -1 (255) usage or input not found; 1 output failure.
+// A table that leaves input bytes without a code still encodes as it always
+// has (those bytes are left out); one warning line on stderr says so.
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
 #include "engine/File.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -15,6 +22,92 @@ constexpr int kWriteFailed = 1;
 int Fail(const char* outputName, const char* reason) {
     std::fprintf(stderr, "M31870265_Kodr: cannot write output file '%s': %s\n", outputName, reason);
     return kWriteFailed;
+}
+
+// Why the table file did not load, as far as the name itself tells.
+const char* UnopenedReason(const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a directory";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) >
+        static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max())) {
+        return "it is larger than 2 GiB";
+    }
+    errno = 0;
+    if (std::FILE* file = std::fopen(name, "rb")) {
+        std::fclose(file);
+        return "it cannot be read";
+    }
+    return errno != 0 ? std::strerror(errno) : "it cannot be read";
+}
+
+// Table lines end in CR LF; a lone LF ends none, so a table saved with LF
+// alone reads as one long line.
+const char* LineEndHint(const char* tableName) {
+    tqFile* table = tqFileOpen(tableName);
+    if (table == nullptr) {
+        return "";
+    }
+    const char* text = table->begin;
+    const int size = table->GetSize();
+    bool loneLf = false;
+    for (int i = 0; i < size && !loneLf; ++i) {
+        loneLf = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+    }
+    delete table;
+    return loneLf ? " (its lines end in LF alone; a table's lines end in CR LF)" : "";
+}
+
+// One line on stderr when the table leaves input bytes without a code.
+// With every code present, as in a table made for the input, it costs a
+// look at the 256 entries and nothing per input byte.
+void WarnAboutTable(const char* tableName, const unsigned char* data, int len) {
+    const tq::List<tqHuffman::defTable>& codes = g_tqHuffman.codes;
+    if (codes.count == 0) {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: cannot open the table '%s': %s; every input byte "
+                     "is left out\n",
+                     tableName, UnopenedReason(tableName));
+        return;
+    }
+    bool coded[256] = {};
+    int codedCount = 0;
+    for (int symbol = 0; symbol < 256 && symbol < codes.count; ++symbol) {
+        coded[symbol] = codes.data[symbol].length > 0;
+        codedCount += coded[symbol] ? 1 : 0;
+    }
+    if (codedCount == 0) {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: the table '%s' gave no codes; every input byte is "
+                     "left out%s\n",
+                     tableName, LineEndHint(tableName));
+        return;
+    }
+    if (codedCount == 256 || len <= 0) {
+        return;
+    }
+    std::uint64_t seen[256] = {};
+    for (int i = 0; i < len; ++i) {
+        ++seen[data[i]];
+    }
+    std::uint64_t uncoded = 0;
+    for (int symbol = 0; symbol < 256; ++symbol) {
+        uncoded += coded[symbol] ? 0 : seen[symbol];
+    }
+    if (uncoded != 0) {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: %llu of the %d input bytes have no code in the "
+                     "table '%s' and are left out%s\n",
+                     static_cast<unsigned long long>(uncoded), len, tableName,
+                     LineEndHint(tableName));
+    }
 }
 
 } // namespace
@@ -35,6 +128,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     const int len = input->GetSize();
+    WarnAboutTable(argv[1], reinterpret_cast<const unsigned char*>(input->begin), len);
     const int packed =
         g_tqHuffman.Encode(reinterpret_cast<const unsigned char*>(input->begin), len);
     // Released before the output opens, so the output may be the input.

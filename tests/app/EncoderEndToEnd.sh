@@ -149,11 +149,59 @@ expect_stdout "inputFile not found!${eol}"
 expect_absent never.huf
 end
 
+# expect_warning TEXT...: stderr is one line holding every TEXT.
+expect_warning() {
+    [ "$(wc -l <stderr.bin)" = 1 ] || fail "expected one line on stderr: $(cat stderr.bin)"
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" stderr.bin || fail "stderr lacks '$text': $(cat stderr.bin)"
+    done
+}
+
 begin "missing table: every byte has no code"
 encode no-such-table.tbl abca.bin notable.huf
 expect_rc 0
 expect_ratio 400.000000
 expect_file notable.huf '\0'
+expect_warning "warning: cannot open the table 'no-such-table.tbl': " "every input byte is left out"
+grep -qF "': ;" stderr.bin && fail "no reason given: $(cat stderr.bin)"
+end
+
+# Tables that leave bytes without a code: the output, ratio and status stay
+# what they always were; one warning line on stderr says what was lost.
+begin "a table saved with LF line ends gives no codes"
+printf '// codes for A, B and C\n65 0.5 0\n66 1/4 10\n67 1/4 11\n' >lf.tbl
+encode lf.tbl abca.bin lf.huf
+expect_rc 0
+expect_ratio 400.000000
+expect_file lf.huf '\0'
+expect_warning "warning: the table 'lf.tbl' gave no codes" "CR LF"
+end
+
+begin "the input named as the table gives no codes"
+encode abca.bin abc.tbl swapped.huf
+expect_rc 0
+expect_ratio 3200.000000
+expect_file swapped.huf '\0'
+expect_warning "warning: the table 'abca.bin' gave no codes; every input byte is left out"
+grep -qF "CR LF" stderr.bin && fail "a CR LF hint without any LF: $(cat stderr.bin)"
+end
+
+begin "input bytes without a code are counted"
+printf 'ABxCAyz' >uncoded.bin
+encode abc.tbl uncoded.bin uncoded.huf
+expect_rc 0
+expect_ratio 700.000000
+expect_file uncoded.huf '\x58'
+expect_warning "warning: 3 of the 7 input bytes have no code in the table 'abc.tbl' and are left out"
+grep -qF "CR LF" stderr.bin && fail "a CR LF hint for a CR LF table: $(cat stderr.bin)"
+end
+
+begin "LF line ends that leave one code: the count and the hint"
+printf '65 0.5 0\n66 1/4 10\n67 1/4 11\n' >lf-one.tbl
+encode lf-one.tbl abca.bin lf-one.huf
+expect_rc 0
+expect_warning "2 of the 4 input bytes have no code in the table 'lf-one.tbl'" "CR LF"
 end
 
 begin "empty input"
@@ -299,6 +347,7 @@ for table in "${tables[@]}"; do
     expect_rc 0
     expect_ratio 400.000000
     expect_file odd-table.huf '\0'
+    expect_warning "warning: cannot open the table '$table': "
     end
 done
 
