@@ -222,3 +222,25 @@ TEST_F(Win32Contract, CursorsIconsComAndModules) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether a process still runs, as the output writer asks it before it
+// removes a temporary file that names the process as its writer.
+TEST(Win32ProcessContract, ARunningProcessReadsStillActiveAnIdNoProcessHasFails) {
+    const DWORD self = GetCurrentProcessId();
+    EXPECT_NE(self, 0u);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, self);
+    ASSERT_NE(process, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(CloseHandle(process));
+
+    // Odd, which no Windows process id is, and above every Linux pid_max.
+    SetLastError(0);
+    EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0x7FFFFFFFu), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace
