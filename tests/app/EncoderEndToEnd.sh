@@ -501,6 +501,7 @@ kill_once() {
     set -m
     "${runner[@]}" "$exe" double.tbl large.bin killed.huf >stdout.bin 2>stderr.bin </dev/null &
     pid=$!
+    killed_pid=$pid
     if [ "$when" = write ]; then
         for ((tries = 0; tries < 20000; tries++)); do
             seen=$(writing "$pid")
@@ -549,6 +550,29 @@ expect_whole_or_replaced() {
     rm -f "$left"
 }
 
+# After a SIGKILL, which no handler sees: the old output or the complete new
+# one, or the old output beside one temporary file of the killed run (its
+# process id in the name) when the kill came between naming that file and
+# renaming it. The next run that writes killed.huf removes that file.
+expect_killed_state() {
+    local left
+    left=$(killed_temps)
+    if [ -z "$left" ]; then
+        expect_whole_or_replaced
+        return
+    fi
+    [[ $left =~ ^\.killed\.huf\.${killed_pid}-[0-9a-f]{8}\.tmp$ ]] ||
+        fail "expected at most one .killed.huf.${killed_pid}-XXXXXXXX.tmp, found: $left"
+    cmp -s killed.huf old.huf || fail "a temporary file left beside a replaced output"
+    [ "${1:-complete}" = partial ] || cmp -s "$left" complete.huf ||
+        fail "$left does not hold the complete output ($(wc -c <"$left") bytes)"
+    encode abc.tbl abca.bin killed.huf
+    expect_rc 0
+    expect_file killed.huf '\x58'
+    [ -z "$(killed_temps)" ] || fail "the next run left $(killed_temps) in place"
+    rm -f $(killed_temps)
+}
+
 # expect_signal_status SIGNAL: the status of a run that SIGNAL ended, or 0
 # if it was complete before the signal came.
 expect_signal_status() {
@@ -570,14 +594,17 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
             continue
         fi
         kill_run KILL "$when"
-        if [ "$seen" = named ]; then
-            # A named temporary file while unnamed ones were allowed.
+        left=$(killed_temps)
+        if [ -n "$left" ] && ! cmp -s "$left" complete.huf; then
+            # A named temporary file cut short: it had a name while being
+            # written, although unnamed ones were allowed.
             unnamed=0
             echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
-            rm -f $(killed_temps)
+            rm -f $left
         else
-            expect_whole_or_replaced
-            [ "$when" != write ] || [ "$seen" = unnamed ] || fail "the write was not seen ($seen)"
+            expect_killed_state
+            # Seen as named, the kill came in the instant of the name.
+            [ "$when" != write ] || [ "$seen" != none ] || fail "the write was not seen ($seen)"
         fi
         end
     done
@@ -592,7 +619,9 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
             expect_whole_or_replaced
             expect_signal_status TERM
             if [ "$when" = write ]; then
-                [ "$unnamed" = 0 ] || [ "$seen" = "$mode" ] || fail "the write was not seen ($seen)"
+                # An unnamed file is named for an instant before its rename.
+                [ "$unnamed" = 0 ] || [ "$seen" = "$mode" ] || [ "$seen" = named ] ||
+                    fail "the write was not seen ($seen)"
             fi
             end
         done
@@ -606,17 +635,40 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
         end
     done
 
-    begin "SIGKILL while writing a named temporary file leaves it"
+    begin "SIGKILL while writing a named temporary file leaves it, the next run removes it"
     TQ_NO_O_TMPFILE=1 kill_run KILL write
     expect_rc 137
-    left=$(killed_temps)
     # Unless the signal came only after the rename.
     if ! cmp -s killed.huf complete.huf; then
-        expect_file killed.huf 'the old output'
-        [[ $left =~ ^\.killed\.huf\.[0-9a-f]{8}\.tmp$ ]] ||
-            fail "expected one .killed.huf.XXXXXXXX.tmp, found: $left"
+        [ -n "$(killed_temps)" ] || fail "no temporary file left"
+        expect_killed_state partial
     fi
-    rm -f "$left"
+    end
+
+    begin "a stopped run's temporary file outlives another run of the same output"
+    cp old.huf killed.huf
+    # No job control here: its wait would return when the run stops.
+    TQ_NO_O_TMPFILE=1 "$exe" double.tbl large.bin killed.huf >stdout.bin 2>stderr.bin </dev/null &
+    pid=$!
+    for ((tries = 0; tries < 20000; tries++)); do
+        [ -n "$(killed_temps)" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    kill -STOP "$pid" 2>/dev/null
+    live=$(killed_temps)
+    if [ -n "$live" ]; then
+        "$exe" abc.tbl abca.bin killed.huf >/dev/null 2>&1 </dev/null ||
+            fail "the other run failed"
+        [ -e "$live" ] || fail "another run removed the live run's $live"
+    else
+        echo "SKIP [$case_name] the write passed unseen"
+    fi
+    kill -CONT "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+    expect_rc 0
+    cmp -s killed.huf complete.huf || fail "the stopped run did not complete its output"
+    [ -z "$(killed_temps)" ] || fail "left behind: $(killed_temps)"
     end
 fi
 
