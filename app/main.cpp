@@ -2,7 +2,8 @@
 // table, most significant bit first, into OUTPUT and prints the ratio.
 // Exit status: 0 done; -1 (255) usage or input not found; 1 output failure.
 // A table that leaves input bytes without a code still encodes as it always
-// has (those bytes are left out); one warning line on stderr says so.
+// has (those bytes are left out); a table that cannot be opened, gives no
+// codes or has lines ending in LF alone gets one warning line on stderr.
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
 #include "engine/File.h"
@@ -65,10 +66,12 @@ const char* LineEndHint(const char* tableName) {
     return loneLf ? " (its lines end in LF alone; a table's lines end in CR LF)" : "";
 }
 
-// One line on stderr when the table leaves input bytes without a code.
-// With every code present, as in a table made for the input, it costs a
-// look at the 256 entries and nothing per input byte.
-void WarnAboutTable(const char* tableName, const unsigned char* data, int len) {
+// One line on stderr when the table leaves every input byte without a
+// code, or looks saved with the wrong line ends. It looks at the 256 entries
+// (and, for a table short of codes, at the table's text), never at the input:
+// counting the input's bytes without a code took a pass over the input that
+// made whole runs measurably slower with tables made for their input.
+void WarnAboutTable(const char* tableName) {
     const tq::List<tqHuffman::defTable>& codes = g_tqHuffman.codes;
     if (codes.count == 0) {
         std::fprintf(stderr,
@@ -77,11 +80,9 @@ void WarnAboutTable(const char* tableName, const unsigned char* data, int len) {
                      tableName, UnopenedReason(tableName));
         return;
     }
-    bool coded[256] = {};
     int codedCount = 0;
     for (int symbol = 0; symbol < 256 && symbol < codes.count; ++symbol) {
-        coded[symbol] = codes.data[symbol].length > 0;
-        codedCount += coded[symbol] ? 1 : 0;
+        codedCount += codes.data[symbol].length > 0 ? 1 : 0;
     }
     if (codedCount == 0) {
         std::fprintf(stderr,
@@ -90,23 +91,14 @@ void WarnAboutTable(const char* tableName, const unsigned char* data, int len) {
                      tableName, LineEndHint(tableName));
         return;
     }
-    if (codedCount == 256 || len <= 0) {
+    if (codedCount == 256) {
         return;
     }
-    std::uint64_t seen[256] = {};
-    for (int i = 0; i < len; ++i) {
-        ++seen[data[i]];
-    }
-    std::uint64_t uncoded = 0;
-    for (int symbol = 0; symbol < 256; ++symbol) {
-        uncoded += coded[symbol] ? 0 : seen[symbol];
-    }
-    if (uncoded != 0) {
+    if (const char* hint = LineEndHint(tableName); hint[0] != '\0') {
         std::fprintf(stderr,
-                     "M31870265_Kodr: warning: %llu of the %d input bytes have no code in the "
-                     "table '%s' and are left out%s\n",
-                     static_cast<unsigned long long>(uncoded), len, tableName,
-                     LineEndHint(tableName));
+                     "M31870265_Kodr: warning: the table '%s' gave codes for %d byte values "
+                     "only%s; input bytes without a code are left out\n",
+                     tableName, codedCount, hint);
     }
 }
 
@@ -128,7 +120,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     const int len = input->GetSize();
-    WarnAboutTable(argv[1], reinterpret_cast<const unsigned char*>(input->begin), len);
+    WarnAboutTable(argv[1]);
     const int packed =
         g_tqHuffman.Encode(reinterpret_cast<const unsigned char*>(input->begin), len);
     // Released before the output opens, so the output may be the input.

@@ -187,21 +187,11 @@ expect_warning "warning: the table 'abca.bin' gave no codes; every input byte is
 grep -qF "CR LF" stderr.bin && fail "a CR LF hint without any LF: $(cat stderr.bin)"
 end
 
-begin "input bytes without a code are counted"
-printf 'ABxCAyz' >uncoded.bin
-encode abc.tbl uncoded.bin uncoded.huf
-expect_rc 0
-expect_ratio 700.000000
-expect_file uncoded.huf '\x58'
-expect_warning "warning: 3 of the 7 input bytes have no code in the table 'abc.tbl' and are left out"
-grep -qF "CR LF" stderr.bin && fail "a CR LF hint for a CR LF table: $(cat stderr.bin)"
-end
-
-begin "LF line ends that leave one code: the count and the hint"
+begin "LF line ends that leave one code: the hint"
 printf '65 0.5 0\n66 1/4 10\n67 1/4 11\n' >lf-one.tbl
 encode lf-one.tbl abca.bin lf-one.huf
 expect_rc 0
-expect_warning "2 of the 4 input bytes have no code in the table 'lf-one.tbl'" "CR LF"
+expect_warning "warning: the table 'lf-one.tbl' gave codes for 1 byte values only" "CR LF"
 end
 
 begin "empty input"
