@@ -86,7 +86,7 @@ endforeach()
 install(TARGETS ${TQ_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT programs)
 
-# Manual pages, one per installed program (Windows users read README).
+# Manual pages, one per installed program (Windows users read README and docs).
 if(NOT WIN32)
   foreach(program ${TQ_INSTALL_PROGRAMS})
     if(EXISTS ${PROJECT_SOURCE_DIR}/man/${program}.1)
@@ -96,6 +96,7 @@ if(NOT WIN32)
   endforeach()
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT programs)
 
 set(CPACK_PACKAGE_NAME m31870265-kodr)
 set(CPACK_PACKAGE_VENDOR "the tq framework developers")
