@@ -8,6 +8,7 @@
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
+. testing/private_win32.sh
 build=build/windows
 prefix=$PWD/$build/wineprefix
 
@@ -39,7 +40,7 @@ stop_wine() {
         WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
     fi
 }
-trap stop_wine EXIT
+trap 'stop_wine; tq_private_win32_cleanup' EXIT
 
 # One server for the whole stage; the first run creates the prefix.
 export TQ_WINE_LINGER=3600

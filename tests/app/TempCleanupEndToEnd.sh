@@ -15,6 +15,9 @@ work=$2
 read -r -a runner <<<"${TQ_RUN:-}"
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+# Notices of these runs stay away from any debug viewer the user has open.
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
 
 # Every case starts without a temporary file.
 begin() {

@@ -38,6 +38,21 @@ bool MakeFifo(const std::string& path);
 // Sets, or with null removes, an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
 
+// Sets an environment variable while it lives, then puts back what was there
+// (the test main's private TQ_WIN32_DIR, for one).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string saved_;
+    bool had_ = false;
+};
+
 // Lowers this process's soft file-size limit (ulimit -f) while it lives;
 // inactive where the platform has no such limit.
 class FileSizeLimit {

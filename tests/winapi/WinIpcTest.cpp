@@ -1,6 +1,7 @@
 // Messages between processes through the stand-in: a second process posts
 // input to a window it found by name, as a test driver does to an
 // application window.
+#include "tests/support/TestFiles.h"
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,14 +82,14 @@ protected:
         char templ[] = "/tmp/tq-win32-test-XXXXXX";
         ASSERT_NE(::mkdtemp(templ), nullptr);
         dir = templ;
-        ::setenv("TQ_WIN32_DIR", dir.c_str(), 1);
+        privateDir.emplace("TQ_WIN32_DIR", dir.c_str());
     }
     void TearDown() override {
         if (child > 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        ::unsetenv("TQ_WIN32_DIR");
+        privateDir.reset();
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 
@@ -127,6 +129,7 @@ protected:
     }
 
     std::string dir;
+    std::optional<tqtest::ScopedEnvironment> privateDir;
     pid_t child = -1;
     int from = -1;
 };
