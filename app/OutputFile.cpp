@@ -178,6 +178,23 @@ std::string TempName(const std::string& target, std::uint64_t seed, int attempt,
     return name;
 }
 
+// Windows' file calls take paths of up to MAX_PATH (260) characters with
+// the terminating zero, counted from the drive: where the writer's id would
+// take a temporary name past that, the shorter form is used.
+bool RoomForWriter(const std::string& candidate) {
+    if (fs::path::preferred_separator != '\\') {
+        return true;
+    }
+    std::size_t full = candidate.size();
+    const bool absolute = (!candidate.empty() && IsSeparator(candidate[0])) ||
+                          (candidate.size() > 1 && candidate[1] == ':');
+    char cwd[1024];
+    if (!absolute && ::getcwd(cwd, sizeof cwd) != nullptr) {
+        full += std::strlen(cwd) + 1;
+    }
+    return full < 260;
+}
+
 // The writer's process id from the tail of a temporary name made by
 // TempName ("PID-XXXXXXXX.tmp"); 0 when the tail is not one.
 DWORD WriterOf(const char* tail) {
@@ -251,7 +268,7 @@ void SweepLeftovers(const std::string& target) {
 std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, int* error) {
     const tqInterruptHold hold;
     const std::uint64_t seed = TempSeed();
-    bool withWriter = true;
+    bool withWriter = RoomForWriter(TempName(target, seed, 0, true));
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string candidate = TempName(target, seed, attempt, withWriter);
         errno = 0;
@@ -261,9 +278,10 @@ std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, in
             *temp = std::move(candidate);
             return stream;
         }
-        // A path near the length limit (Windows' 260 characters) may take
-        // the shorter name although not the longer.
-        if (withWriter && (errno == ENAMETOOLONG || errno == ENOENT || errno == EINVAL)) {
+        // A path near a length limit may take the shorter name although not
+        // the longer. Whatever the longer one failed with, the shorter one is
+        // what a run always tried, and its failure is the one reported.
+        if (withWriter && errno != EEXIST) {
             withWriter = false;
             --attempt;
             continue;

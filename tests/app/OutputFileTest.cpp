@@ -119,7 +119,7 @@ TEST_F(OutputFileTest, LongNamesLeaveRoomForTheTemporaryFile) {
                                    ? 250
                                    : 259 - dir_.path().size() - 1 - sizeof(".12345678.tmp");
     const std::string out = dir_.File(std::string(length, 'n'));
-    ASSERT_TRUE(Write(out, "long"));
+    ASSERT_TRUE(Write(out, "long")) << error_;
     EXPECT_EQ(tqtest::ReadBytes(out), "long");
     ASSERT_TRUE(Write(out, "again"));
     EXPECT_EQ(tqtest::ReadBytes(out), "again");
@@ -240,7 +240,7 @@ TEST_P(OutputFileTempKindTest, AReplaceSweepsOnlyTheFilesOfWritersThatAreGone) {
         running,
         ".swept.huf.0123abcd.tmp",              // the form without a writer
         ".swept.huf.2147483647-0123abc.tmp",    // seven digits
-        ".swept.huf.2147483647-0123ABCD.tmp",   // not our digits
+        ".swept.huf.2147483647-0123abcg.tmp",   // not hex digits
         ".swept.huf.2147483647-0123abcd.tmp.x", // more after it
         ".swept.huf.-0123abcd.tmp",             // no writer
         ".swept.huf.99999999999-0123abcd.tmp",  // beyond 32 bits
