@@ -151,6 +151,14 @@ bool tqApp::CreateAppWindow() {
         }
         ++classRegistrations;
         ++registrations_;
+    } else if (windowClass.lpfnWndProc != WindowProc) {
+        // A class of this name with another procedure (a system class such
+        // as "Button", or one the program registered for something else)
+        // would take the window's messages away from WindowProc: the quit
+        // flag, the message manager and the timers would never see one.
+        Shutdown();
+        MessageBoxA(nullptr, "Failed To Register The Window Class.", "ERROR", MB_OK);
+        return false;
     }
 
     DWORD style = 0;

@@ -87,6 +87,9 @@ public:
     virtual bool Open(const char* windowTitle, int clientWidth, int clientHeight,
                       unsigned char bits, bool fullscreen, unsigned int value1,
                       unsigned int value2);
+    // Uses the class `className` when it exists with WindowProc, registers
+    // it when it does not; a class of that name with another procedure (a
+    // system class such as "Button") fails as a registration does.
     virtual bool CreateAppWindow();
     // Restores the display mode, releases the device context, destroys the
     // window and unregisters the class; each failure shows its message box

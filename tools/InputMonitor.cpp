@@ -243,6 +243,19 @@ int main(int argc, char** argv) {
         app = own.get();
     }
 
+    // The title is the class name. A class of that name with another
+    // procedure ("Button", "Static", ...) is refused by Open with a message
+    // box, which nobody answers where no one sees the screen: said here.
+    WNDCLASSEXA existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExA(GetModuleHandleA(nullptr), title, &existing) != FALSE &&
+        existing.lpfnWndProc != WindowProc) {
+        std::fprintf(stderr,
+                     "tq_input_monitor: the title '%s' names a window class that is not ours "
+                     "(a system class); choose another title\n",
+                     title);
+        return 1;
+    }
     Register();
     if (!app->Open(title, width, height, 32, fullscreen, 0, 0)) {
         std::fprintf(stderr, "tq_input_monitor: cannot open the window\n");

@@ -670,30 +670,59 @@ TEST_F(AppTest, CursorVisibilityCountsAndClipping) {
 
 // [SECTION] failures the real window system produces
 
-LRESULT CALLBACK RefusesCreation(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        return FALSE;
-    }
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
 TEST_F(AppTest, BothCreationAttemptsFailingShowTheCreationError) {
-    WNDCLASSEXA refusing{};
-    refusing.cbSize = sizeof refusing;
-    refusing.lpfnWndProc = RefusesCreation;
-    refusing.hInstance = GetModuleHandleA(nullptr);
-    refusing.lpszClassName = "tq refusing";
-    ASSERT_NE(RegisterClassExA(&refusing), 0);
-    EXPECT_FALSE(OpenWindowed("tq refusing"));
+    {
+        const tqtest::RefusedCreations refused("tq refusing", 2);
+        EXPECT_FALSE(OpenWindowed("tq refusing"));
+    }
     EXPECT_EQ(app_.window, nullptr);
-    EXPECT_EQ(tqApp::classRegistrations, 0u) << "a class found is not counted";
+    EXPECT_EQ(tqApp::classRegistrations, 0u);
     const auto seen = boxes_.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "ERROR");
     EXPECT_EQ(seen[0].text, "Window Creation Error.");
     EXPECT_FALSE(seen[0].hasIcon);
-    EXPECT_EQ(ClassOf("tq refusing"), "registered") << "not ours to unregister";
-    UnregisterClassA("tq refusing", GetModuleHandleA(nullptr));
+    EXPECT_EQ(ClassOf("tq refusing"), "none") << "the class it registered is unregistered";
+}
+
+LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A class of the title's name whose procedure is not WindowProc would take
+// every message away from the application (Run would never end): such a
+// class fails as a registration does, and is left as it is.
+TEST_F(AppTest, AnExistingClassWithAnotherProcedureFailsAsARegistration) {
+    WNDCLASSEXA other{};
+    other.cbSize = sizeof other;
+    other.lpfnWndProc = OtherProcedure;
+    other.hInstance = GetModuleHandleA(nullptr);
+    other.lpszClassName = "tq other procedure";
+    ASSERT_NE(RegisterClassExA(&other), 0);
+    for (const char* name : {"tq other procedure", "Button", "Static", "Edit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(OpenWindowed(name));
+        EXPECT_EQ(app_.window, nullptr);
+        EXPECT_EQ(tqApp::classRegistrations, 0u);
+        EXPECT_EQ(boxes_.TakeLines(), (Lines{"ERROR: Failed To Register The Window Class."}));
+        EXPECT_EQ(ClassOf(name), "registered") << "not ours to unregister";
+    }
+    UnregisterClassA("tq other procedure", GetModuleHandleA(nullptr));
+
+    // A class of this program's with WindowProc is used as it is.
+    WNDCLASSEXA ours{};
+    ours.cbSize = sizeof ours;
+    ours.lpfnWndProc = WindowProc;
+    ours.hInstance = GetModuleHandleA(nullptr);
+    ours.lpszClassName = "tq with WindowProc";
+    ASSERT_NE(RegisterClassExA(&ours), 0);
+    ASSERT_TRUE(OpenWindowed("tq with WindowProc"));
+    EXPECT_EQ(tqApp::classRegistrations, 0u);
+    PostMessageA(app_.window, WM_CLOSE, 0, 0);
+    RunGuarded();
+    EXPECT_EQ(ClassOf("tq with WindowProc"), "registered");
+    UnregisterClassA("tq with WindowProc", GetModuleHandleA(nullptr));
+    EXPECT_TRUE(boxes_.Take().empty());
 }
 
 TEST_F(AppTest, AnImpossibleDisplayModeShowsFullscreenModeFailed) {

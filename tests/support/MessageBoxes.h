@@ -28,4 +28,16 @@ public:
     std::vector<std::string> TakeLines();
 };
 
+// While it lives, the next `count` window creations of this thread fail, to
+// show what a failed CreateWindowExA does: on Windows a WH_CBT hook refuses
+// the creation of windows of `className`, on the host the stand-in fails
+// the next `count` CreateWindowExA calls.
+class RefusedCreations {
+public:
+    RefusedCreations(const char* className, int count);
+    ~RefusedCreations();
+    RefusedCreations(const RefusedCreations&) = delete;
+    RefusedCreations& operator=(const RefusedCreations&) = delete;
+};
+
 } // namespace tqtest

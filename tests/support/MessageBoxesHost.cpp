@@ -63,4 +63,12 @@ std::vector<std::string> MessageBoxes::TakeLines() {
     return lines;
 }
 
+RefusedCreations::RefusedCreations(const char*, int count) {
+    tq::standin::FailCall("CreateWindowExA", count);
+}
+
+RefusedCreations::~RefusedCreations() {
+    tq::standin::ResetFailures();
+}
+
 } // namespace tqtest

@@ -121,6 +121,17 @@ start_monitor --fullscreen --size 640x480 --seconds 20 && {
 }
 end
 
+# Such a class would take the window's messages: the monitor would never
+# end, not even by its timer.
+begin "a title that names a system class ends at once with status 1"
+for title in Button static; do
+    timeout 60 "${runner[@]}" "$monitor" --seconds 1 --title "$title" >bad.out 2>bad.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "$title: exit status $status: $(cat bad.err)"
+    grep -q "names a window class that is not ours" bad.err || fail "$title: $(cat bad.err)"
+done
+end
+
 begin "bad arguments are refused"
 for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
     # shellcheck disable=SC2086

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -241,6 +242,55 @@ TEST(Win32ProcessContract, ARunningProcessReadsStillActiveAnIdNoProcessHasFails)
     SetLastError(0);
     EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0x7FFFFFFFu), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace
+
+namespace {
+
+// The classes every process has: any module finds them, none unregisters
+// them, and their procedure is the system's. A program that takes a found
+// class as its own would get that procedure for its window.
+TEST(Win32ClassContract, SystemClassesAreFoundByAnyModuleAndStay) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    for (const char* name : {"Button", "Static", "Edit", "ListBox", "ScrollBar", "ComboBox"}) {
+        SCOPED_TRACE(name);
+        WNDCLASSEXA found{};
+        found.cbSize = sizeof found;
+        EXPECT_TRUE(GetClassInfoExA(self, name, &found));
+        EXPECT_NE(found.lpfnWndProc, nullptr);
+        EXPECT_NE(found.lpfnWndProc, &ContractProc);
+        WNDCLASSEXA system{};
+        system.cbSize = sizeof system;
+        EXPECT_TRUE(GetClassInfoExA(nullptr, name, &system)) << "the system's, without a module";
+        EXPECT_FALSE(UnregisterClassA(name, self));
+        EXPECT_TRUE(GetClassInfoExA(self, name, &found)) << "still there";
+    }
+}
+
+// A destroyed window's handle does not come back for the windows made soon
+// after: a stale handle fails instead of reaching another window.
+TEST_F(Win32Contract, HandlesOfDestroyedWindowsAreNotReusedSoon) {
+    std::vector<HWND> seen;
+    for (int i = 0; i < 64; ++i) {
+        HWND made = CreateWindowExA(0, className.c_str(), "short-lived", WS_POPUP, 0, 0, 10, 10,
+                                    nullptr, nullptr, instance, nullptr);
+        ASSERT_NE(made, nullptr);
+        for (HWND earlier : seen) {
+            ASSERT_NE(made, earlier) << "window " << i << " got an earlier window's handle";
+        }
+        seen.push_back(made);
+        ASSERT_TRUE(DestroyWindow(made));
+    }
+    window = Create(WS_POPUP, 0, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (HWND stale : seen) {
+        EXPECT_NE(stale, window);
+        EXPECT_FALSE(IsWindow(stale));
+        SetLastError(0);
+        EXPECT_EQ(GetWindowLongA(stale, GWL_STYLE), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
 }
 
 } // namespace
