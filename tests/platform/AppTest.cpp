@@ -6,6 +6,7 @@
 #include "platform/MsgMgr.h"
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -541,25 +542,6 @@ TEST_F(AppTest, PostedInputUpdatesTheInputState) {
 
 // [SECTION] cursors
 
-// A 32x32 monochrome .cur file with its hot spot at (3, 4).
-std::string CursorFileBytes() {
-    std::string bytes;
-    auto put16 = [&](unsigned v) {
-        bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8 & 0xFF);
-    };
-    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
-    const unsigned imageSize = 40 + 8 + 128 + 128;
-    put16(0), put16(2), put16(1); // reserved, type cursor, one image
-    bytes += static_cast<char>(32), bytes += static_cast<char>(32), bytes += '\0', bytes += '\0';
-    put16(3), put16(4), put32(imageSize), put32(22); // hot spot, size, offset
-    put32(40), put32(32), put32(64), put16(1), put16(1), put32(0), put32(256);
-    put32(0), put32(0), put32(2), put32(0); // BITMAPINFOHEADER, height doubled
-    put32(0x000000), put32(0xFFFFFF);       // palette
-    bytes.append(128, '\0');                // XOR mask
-    bytes.append(128, '\xFF');              // AND mask: transparent
-    return bytes;
-}
-
 TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
     HCURSOR before = GetCursor();
     EXPECT_EQ(app_.LoadSystemCursor(IDC_CROSS), before);
@@ -577,7 +559,7 @@ TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
 
     tqtest::ScratchDir dir;
     const std::string path = dir.File("hand.cur");
-    tqtest::WriteBytes(path, CursorFileBytes());
+    tqtest::WriteBytes(path, tqtest::CursorFileBytes());
     app_.LoadSystemCursor(IDC_ARROW);
     HCURSOR arrow = app_.cursor;
     EXPECT_EQ(app_.LoadFromFile(path.c_str()), arrow);
@@ -693,12 +675,7 @@ LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wparam, LPARAM
 // every message away from the application (Run would never end): such a
 // class fails as a registration does, and is left as it is.
 TEST_F(AppTest, AnExistingClassWithAnotherProcedureFailsAsARegistration) {
-    WNDCLASSEXA other{};
-    other.cbSize = sizeof other;
-    other.lpfnWndProc = OtherProcedure;
-    other.hInstance = GetModuleHandleA(nullptr);
-    other.lpszClassName = "tq other procedure";
-    ASSERT_NE(RegisterClassExA(&other), 0);
+    ASSERT_NE(tqtest::RegisterWindowClass("tq other procedure", OtherProcedure), 0);
     for (const char* name : {"tq other procedure", "Button", "Static", "Edit"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(OpenWindowed(name));
@@ -710,12 +687,7 @@ TEST_F(AppTest, AnExistingClassWithAnotherProcedureFailsAsARegistration) {
     UnregisterClassA("tq other procedure", GetModuleHandleA(nullptr));
 
     // A class of this program's with WindowProc is used as it is.
-    WNDCLASSEXA ours{};
-    ours.cbSize = sizeof ours;
-    ours.lpfnWndProc = WindowProc;
-    ours.hInstance = GetModuleHandleA(nullptr);
-    ours.lpszClassName = "tq with WindowProc";
-    ASSERT_NE(RegisterClassExA(&ours), 0);
+    ASSERT_NE(tqtest::RegisterWindowClass("tq with WindowProc", WindowProc), 0);
     ASSERT_TRUE(OpenWindowed("tq with WindowProc"));
     EXPECT_EQ(tqApp::classRegistrations, 0u);
     PostMessageA(app_.window, WM_CLOSE, 0, 0);

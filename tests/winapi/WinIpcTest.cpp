@@ -1,11 +1,16 @@
 // Messages between processes through the stand-in: a second process posts
 // input to a window it found by name, as a test driver does to an
 // application window.
-#include "tests/support/TestFiles.h"
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
+#include "tests/support/StandInFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,15 +50,7 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // until WM_CLOSE has destroyed the window (or ten seconds pass).
 [[noreturn]] void RunTarget(int report) {
     gReport = report;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TargetProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TQPostTarget";
-    HWND window = RegisterClassExA(&wc) != 0
-                      ? CreateWindowExA(0, "TQPostTarget", "Post target", WS_POPUP, 0, 0, 10, 10,
-                                        nullptr, nullptr, wc.hInstance, nullptr)
-                      : nullptr;
+    HWND window = tqtest::OpenTestWindow("TQPostTarget", TargetProc, WS_POPUP, "Post target");
     if (window == nullptr) {
         ::_exit(2);
     }
@@ -78,10 +75,9 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class StandInCrossProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        tq::standin::ResetWindowSystem();
-        char templ[] = "/tmp/tq-win32-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir = templ;
+        tqtest::ResetStandIn();
+        // The stand-in serves only a directory of the user's alone.
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
         privateDir.emplace("TQ_WIN32_DIR", dir.c_str());
     }
     void TearDown() override {
@@ -90,7 +86,6 @@ protected:
             ::waitpid(child, nullptr, 0);
         }
         privateDir.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     // Starts the target and waits for its "ready" line.
@@ -128,7 +123,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string dir;
+    tqtest::ScratchDir scratch;
+    const std::string dir = scratch.path();
     std::optional<tqtest::ScopedEnvironment> privateDir;
     pid_t child = -1;
     int from = -1;
