@@ -563,6 +563,22 @@ expect_killed_state() {
     rm -f $(killed_temps)
 }
 
+# expect_seen MODE...: the signal came while the run wrote, its temporary
+# file seen as one of MODE. A run that ended before a look caught its write,
+# three times over on a busy machine, is said and skipped, not failed.
+expect_seen() {
+    if [ "$seen" = none ]; then
+        echo "SKIP [$case_name] the run ended before its write was seen"
+        return 1
+    fi
+    local mode
+    for mode in "$@"; do
+        [ "$seen" = "$mode" ] && return 0
+    done
+    fail "the write was seen as $seen, expected $*"
+    return 1
+}
+
 # expect_signal_status SIGNAL: the status of a run that SIGNAL ended, or 0
 # if it was complete before the signal came.
 expect_signal_status() {
@@ -594,7 +610,7 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
         else
             expect_killed_state
             # Seen as named, the kill came in the instant of the name.
-            [ "$when" != write ] || [ "$seen" != none ] || fail "the write was not seen ($seen)"
+            [ "$when" != write ] || expect_seen unnamed named
         fi
         end
     done
@@ -608,10 +624,9 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
             fi
             expect_whole_or_replaced
             expect_signal_status TERM
-            if [ "$when" = write ]; then
+            if [ "$when" = write ] && [ "$unnamed" = 1 ]; then
                 # An unnamed file is named for an instant before its rename.
-                [ "$unnamed" = 0 ] || [ "$seen" = "$mode" ] || [ "$seen" = named ] ||
-                    fail "the write was not seen ($seen)"
+                expect_seen "$mode" named
             fi
             end
         done
@@ -619,7 +634,7 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
     for signal in INT HUP; do
         begin "SIG$signal while writing a named temporary file"
         TQ_NO_O_TMPFILE=1 kill_run "$signal" write
-        [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        expect_seen named
         expect_whole_or_replaced
         expect_signal_status "$signal"
         end
@@ -627,9 +642,11 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
 
     begin "SIGKILL while writing a named temporary file leaves it, the next run removes it"
     TQ_NO_O_TMPFILE=1 kill_run KILL write
-    expect_rc 137
-    # Unless the signal came only after the rename.
-    if ! cmp -s killed.huf complete.huf; then
+    # Unless the signal came only after the rename, or after the run's end.
+    if ! expect_seen named || [ "$rc" = 0 ] || cmp -s killed.huf complete.huf; then
+        expect_whole_or_replaced
+    else
+        expect_rc 137
         [ -n "$(killed_temps)" ] || fail "no temporary file left"
         expect_killed_state partial
     fi
@@ -669,7 +686,7 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 1 ]; then
     for when in write 0.3 0.6 0.9; do
         begin "Ctrl+C (SIGINT to Wine) at $when"
         kill_run INT "$when"
-        [ "$when" != write ] || [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        [ "$when" != write ] || expect_seen named
         expect_whole_or_replaced
         end
     done
