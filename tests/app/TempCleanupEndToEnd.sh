@@ -12,12 +12,8 @@ set -u
 
 probe=$1
 work=$2
-read -r -a runner <<<"${TQ_RUN:-}"
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Notices of these runs stay away from any debug viewer the user has open.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
 # Every case starts without a temporary file.
 begin() {

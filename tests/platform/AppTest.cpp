@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::vector<std::string> gLog;
+
+// The first `n` entries of the log, or all of it when it is shorter.
+std::vector<std::string> LogStart(std::size_t n) {
+    return {gLog.begin(), gLog.begin() + static_cast<std::ptrdiff_t>(std::min(n, gLog.size()))};
+}
 HWND gWindow = nullptr;
 DWORD gDeadline = 0;
 bool gTimedOut = false;
@@ -414,12 +421,9 @@ TEST_F(AppTest, DestroyAloneDoesNotEndRunButTheSystemCloseCommandDoes) {
     g_tqMsgMgr.onMessage.Add(LogDestroyAndClose);
     PostMessageA(app_.window, WM_DESTROY, 0, 0);
     RunGuarded();
-    ASSERT_GE(gLog.size(), 4u);
-    EXPECT_EQ(gLog[0], "destroy");
-    EXPECT_EQ(gLog[1], "idle");
-    EXPECT_EQ(gLog[2], "idle");
-    EXPECT_EQ(gLog[3], "close");
+    EXPECT_EQ(LogStart(4), (std::vector<std::string>{"destroy", "idle", "idle", "close"}));
     // Shutdown destroys the window for real after the loop.
+    ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), "destroy");
 }
 
@@ -456,11 +460,7 @@ TEST_F(AppTest, IdleHandlersWaitWhileTheWindowIsMovedAndTimersArriveAsWmTimer) {
     PostMessageA(app_.window, WM_ENTERSIZEMOVE, 0, 0);
     EXPECT_NE(app_.StartTimer(7, 30, nullptr), 0u);
     RunGuarded();
-    ASSERT_GE(gLog.size(), 4u);
-    EXPECT_EQ(gLog[0], "enter");
-    EXPECT_EQ(gLog[1], "timer 7");
-    EXPECT_EQ(gLog[2], "exit");
-    EXPECT_EQ(gLog[3], "idle");
+    EXPECT_EQ(LogStart(4), (std::vector<std::string>{"enter", "timer 7", "exit", "idle"}));
 }
 
 UINT_PTR gProcTimer = 0;

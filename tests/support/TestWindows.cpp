@@ -1,5 +1,7 @@
 #include "tests/support/TestWindows.h"
 
+#include "tests/support/Bytes.h"
+
 namespace tqtest {
 
 ATOM RegisterWindowClass(const char* name, WNDPROC proc, UINT style) {
@@ -79,10 +81,8 @@ DEVMODEA DisplayMode(DWORD width, DWORD height, DWORD bits) {
 
 std::string CursorFileBytes(unsigned type, unsigned offset, std::size_t dropped) {
     std::string bytes;
-    auto put16 = [&](unsigned v) {
-        bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8 & 0xFF);
-    };
-    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+    auto put16 = [&](unsigned v) { PutU16(bytes, v); };
+    auto put32 = [&](unsigned v) { PutU32(bytes, v); };
     const unsigned imageSize = 40 + 8 + 128 + 128;
     put16(0), put16(type), put16(1); // reserved, type (2: cursor), one image
     bytes += static_cast<char>(32), bytes += static_cast<char>(32), bytes += '\0', bytes += '\0';

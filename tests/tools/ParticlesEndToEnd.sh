@@ -9,10 +9,7 @@ set -u
 
 tool=$1
 work=$2
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Notices of these runs stay away from any debug viewer the user has open.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
 # expect_error STATUS TEXT ARGS...: the run fails with STATUS and says TEXT.
 expect_error() {

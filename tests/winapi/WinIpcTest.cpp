@@ -1,6 +1,7 @@
 // Messages between processes through the stand-in: a second process posts
 // input to a window it found by name, as a test driver does to an
 // application window.
+#include "tests/support/Bytes.h"
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
@@ -222,9 +223,7 @@ bool PostRawFrame(const std::string& dir, UINT message, std::uint64_t wParam,
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     std::vector<unsigned char> frame = {'T', 'Q', 'W', '1'};
     const auto put = [&frame](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            frame.push_back(static_cast<unsigned char>(value >> (8 * i)));
-        }
+        tqtest::PutLE(frame, value, bytes);
     };
     put(message, 4);
     put(wParam, 8);
