@@ -4,9 +4,9 @@
 // the files concatenated up to `--tq_mib=N` MiB (default 4), with the table
 // that tq_make_hufftable writes for it, loaded by tqHuffman::LoadTable.
 // Every decode is checked against its input once.
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/HuffmanPack.h"
-#include "tools/HuffDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -59,10 +59,12 @@ add_library(tq::tq ALIAS tq_all)
 install(TARGETS ${TQ_INSTALL_LIBRARIES} tq_all EXPORT tqTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
+# app/ is the whole codec (encoder, decoder, table text and checker); the
+# packer's own parts (HuffmanPackSize.h, ...) are not part of its interface.
 foreach(dir winapi core engine platform particles app)
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir})
     install(DIRECTORY ${dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tq
-      COMPONENT development FILES_MATCHING PATTERN "*.h")
+      COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "HuffmanPack?*.h" EXCLUDE)
   endif()
 endforeach()
 

@@ -5,8 +5,8 @@
 // Factories and Clone hand a new emitter to the caller, who deletes it.
 #pragma once
 
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
 #include "particles/FieldTable.h"
 
 #include <cstdint>

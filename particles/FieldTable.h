@@ -5,8 +5,8 @@
 // Nothing here allocates except Clone and a growing buffer's storage.
 #pragma once
 
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
 
 #include <array>
 #include <cstddef>

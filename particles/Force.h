@@ -5,8 +5,8 @@
 // a particle loop may call it for every particle and force of every step.
 #pragma once
 
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
 #include "particles/FieldTable.h"
 #include "particles/Value.h"
 

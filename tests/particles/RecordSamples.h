@@ -3,7 +3,7 @@
 // value here changes the committed bytes.
 #pragma once
 
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 #include "platform/MeshBase.h"
 
 #include <gtest/gtest.h>

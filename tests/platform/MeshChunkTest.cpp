@@ -1,6 +1,6 @@
 #include "platform/MeshChunk.h"
 
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 #include "tests/platform/MeshTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"

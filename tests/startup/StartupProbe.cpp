@@ -3,10 +3,10 @@
 #include "tests/startup/StartupProbe.h"
 
 #include "app/Huffman.h"
+#include "core/Startup.h"
 #include "engine/File.h"
 #include "engine/Globals.h"
 #include "engine/IFace.h"
-#include "engine/Startup.h"
 #include "particles/Register.h"
 #include "platform/CPU.h"
 #include "platform/MsgMgr.h"

@@ -5,9 +5,9 @@
 // four lookups share one 64-bit load. The joins between chains and the last
 // bits of the stream are decoded code by code in the trie, with every bit
 // checked against the end.
-#include "tools/HuffDecoder.h"
+#include "app/HuffDecoder.h"
 
-#include "tools/HuffTable.h"
+#include "app/TableText.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "tools/HuffDecoder.h"
+#include "app/HuffDecoder.h"
 
 #include "app/Huffman.h"
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ Bytes Encode(const Table& table, const Bytes& input) {
 // every code's bits flipped by one mask, which keeps them prefix-free but
 // moves the all-zero code away.
 Table Huffman(const std::vector<std::uint64_t>& weights, int first, std::uint32_t mask) {
-    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
     Table t;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         std::string bits = codes[i];
