@@ -1,14 +1,12 @@
 #include "app/TableText.h"
 
 #include "app/Huffman.h"
-#include "engine/File.h"
 #include "tests/support/TestFiles.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,25 +14,11 @@ namespace {
 
 using namespace std::string_literals;
 
-std::map<std::string, std::string> gFiles;
-
-tqFile* ServeFromMemory(const char* name, int) {
-    const auto it = gFiles.find(name);
-    return it == gFiles.end() ? nullptr : tqtest::NewMemoryFile(it->second, name);
-}
-
 class TableLinesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = tqFileOpenHook;
-        tqFileOpenHook = ServeFromMemory;
-        gFiles.clear();
-    }
-    void TearDown() override { tqFileOpenHook = saved_; }
-
     // Reads `text` both ways; the two tables must be the same bytes.
     std::vector<tqtable::TableLine> ReadBothWays(const std::string& text) {
-        gFiles["table.txt"] = text;
+        opener_.files["table.txt"] = text;
         std::vector<tqtable::TableLine> lines;
         std::vector<tqtable::TextOddity> oddities;
         EXPECT_TRUE(tqtable::ReadTableLines("table.txt", lines, oddities));
@@ -49,7 +33,7 @@ protected:
     }
 
     std::vector<tqtable::TextOddity> oddities_;
-    tqFileOpenFn saved_ = nullptr;
+    tqtest::MemoryFileOpener opener_;
 };
 
 tqtable::Entry Code(const char* bits) {
