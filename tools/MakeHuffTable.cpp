@@ -2,6 +2,7 @@
 // table for it in the encoder's text format.
 
 #include "app/HuffmanCodeLengths.h"
+#include "app/TableText.h"
 #include "tools/Samples.h"
 
 #include <array>
@@ -45,14 +46,7 @@ bool CountBytes(const char* path, Counts& counts, std::uint64_t& total) {
 // does not depend on where the input was when it was made.
 std::string DisplayName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (char& c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            c = '?'; // a line break would end the comment early
-        }
-    }
-    return name;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -88,11 +82,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
 
-    std::string text =
-        "// Huffman code for " + DisplayName(argv[1]) + ", " + std::to_string(total) + " bytes\r\n";
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        text += std::to_string(symbols[i]) + ' ' + std::to_string(weights[i]) + '/' +
-                std::to_string(total) + ' ' + codes[i] + "\r\n";
-    }
+    const std::string text =
+        tqtable::NewTableText(DisplayName(argv[1]), total, symbols, weights, codes);
     return tqsample::WriteWholeFile("tq_make_hufftable", argv[2], text.data(), text.size()) ? 0 : 1;
 }

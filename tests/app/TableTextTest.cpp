@@ -106,6 +106,19 @@ TEST_F(TableLinesTest, AMissingFileIsReported) {
     EXPECT_FALSE(tqtable::ReadTableLines("absent.txt", lines, oddities));
 }
 
+TEST_F(TableLinesTest, ANewTableReadsBackAsWritten) {
+    // A name with a line break would end the comment and read as code lines.
+    const std::string text =
+        tqtable::NewTableText("65 1 1\r\n66\x7f", 4, {65, 200}, {3, 1}, {"0", "1"});
+    EXPECT_EQ(text, "// Huffman code for 65 1 1??66?, 4 bytes\r\n65 3/4 0\r\n200 1/4 1\r\n");
+    const std::vector<tqtable::TableLine> lines = ReadBothWays(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].symbol, 65);
+    EXPECT_EQ(lines[0].probability, 0.75f);
+    EXPECT_EQ(lines[1].bits, "1");
+    EXPECT_TRUE(oddities_.empty());
+}
+
 TEST(TableCodes, PrefixConflictsNameBothCodes) {
     tqtable::Entry codes[256] = {};
     codes[65] = Code("0");
