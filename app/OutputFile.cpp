@@ -4,6 +4,7 @@
 
 #include "winapi/Win32.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -143,21 +146,120 @@ std::uint64_t TempSeed() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// The temporary name for `target` on the given attempt: .NAME.XXXXXXXX.tmp
-// beside it, so that a user who finds one knows whose it is.
-std::string TempName(const std::string& target, std::uint64_t seed, int attempt) {
+// Where the target's name starts, after its directory.
+std::size_t NameStart(const std::string& target) {
     std::size_t cut = target.size();
     while (cut > 0 && !IsSeparator(target[cut - 1])) {
         --cut;
     }
+    return cut;
+}
+
+// The temporary name for `target` on the given attempt:
+// .NAME.PID-XXXXXXXX.tmp beside it, so that a user who finds one knows whose
+// it is, and a later run can tell whether the run that made it is gone.
+// Without the id (`withWriter` false) it is the shorter .NAME.XXXXXXXX.tmp,
+// for a path that has no room for more; no later run removes that one.
+std::string TempName(const std::string& target, std::uint64_t seed, int attempt, bool withWriter) {
+    const std::size_t cut = NameStart(target);
     const std::uint64_t tag = (seed + static_cast<unsigned>(attempt)) * kMix;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
+    char suffix[48];
+    if (withWriter) {
+        std::snprintf(suffix, sizeof suffix, ".%lu-%08x.tmp",
+                      static_cast<unsigned long>(GetCurrentProcessId()),
+                      static_cast<unsigned>(tag >> 32));
+    } else {
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(tag >> 32));
+    }
     std::string name = target.substr(0, cut);
     name += '.';
     name += target.substr(cut, kMaxTempStem);
     name += suffix;
     return name;
+}
+
+// Windows' file calls take paths of up to MAX_PATH (260) characters with
+// the terminating zero, counted from the drive: where the writer's id would
+// take a temporary name past that, the shorter form is used.
+bool RoomForWriter(const std::string& candidate) {
+    if (fs::path::preferred_separator != '\\') {
+        return true;
+    }
+    std::size_t full = candidate.size();
+    const bool absolute = (!candidate.empty() && IsSeparator(candidate[0])) ||
+                          (candidate.size() > 1 && candidate[1] == ':');
+    char cwd[1024];
+    if (!absolute && ::getcwd(cwd, sizeof cwd) != nullptr) {
+        full += std::strlen(cwd) + 1;
+    }
+    return full < 260;
+}
+
+// The writer's process id from the tail of a temporary name made by
+// TempName ("PID-XXXXXXXX.tmp"); 0 when the tail is not one.
+DWORD WriterOf(const char* tail) {
+    std::uint64_t pid = 0;
+    int digits = 0;
+    for (; *tail >= '0' && *tail <= '9'; ++tail) {
+        pid = pid * 10 + static_cast<unsigned>(*tail - '0');
+        if (++digits > 10 || pid > 0xFFFFFFFFu) {
+            return 0;
+        }
+    }
+    if (digits == 0 || *tail++ != '-') {
+        return 0;
+    }
+    for (int i = 0; i < 8; ++i, ++tail) {
+        const char c = *tail;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return 0;
+        }
+    }
+    return std::strcmp(tail, ".tmp") == 0 ? static_cast<DWORD>(pid) : 0;
+}
+
+// Only a process the system says is gone: one it finds (even of another
+// user, or one it will not let us ask about) may still be writing.
+bool ProcessGone(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (process == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) != FALSE && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+// Removes the temporary files of this target that runs killed between
+// naming a file and renaming it left behind (no interruption handler runs
+// on SIGKILL or a power cut). A file whose writer is still running, or is
+// not known to be gone, is left alone, as is every name of another form.
+void SweepLeftovers(const std::string& target) {
+    const std::size_t cut = NameStart(target);
+    const std::string directory = target.substr(0, cut);
+    std::string prefix(1, '.');
+    prefix.append(target, cut, kMaxTempStem);
+    prefix += '.';
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> gone;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) {
+            continue;
+        }
+        const DWORD writer = WriterOf(name + prefix.size());
+        if (writer != 0 && ProcessGone(writer)) {
+            gone.push_back(directory + name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& path : gone) {
+        std::remove(path.c_str());
+    }
 }
 
 // A new file beside `target`, opened exclusively so that nothing already
@@ -166,14 +268,23 @@ std::string TempName(const std::string& target, std::uint64_t seed, int attempt)
 std::FILE* CreateTemp(const std::string& target, int mode, std::string* temp, int* error) {
     const tqInterruptHold hold;
     const std::uint64_t seed = TempSeed();
+    bool withWriter = RoomForWriter(TempName(target, seed, 0, true));
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string candidate = TempName(target, seed, attempt);
+        std::string candidate = TempName(target, seed, attempt, withWriter);
         errno = 0;
         std::FILE* stream = OpenNew(candidate.c_str(), mode);
         if (stream != nullptr) {
             tqTempCleanupArm(candidate.c_str());
             *temp = std::move(candidate);
             return stream;
+        }
+        // A path near a length limit may take the shorter name although not
+        // the longer. Whatever the longer one failed with, the shorter one is
+        // what a run always tried, and its failure is the one reported.
+        if (withWriter && errno != EEXIST) {
+            withWriter = false;
+            --attempt;
+            continue;
         }
         if (errno != EEXIST) {
             *error = errno != 0 ? errno : EIO;
@@ -199,10 +310,7 @@ enum class Unnamed { kWritten, kFailed, kUnavailable };
 // Where the temporary file goes: the target's directory, as a path that
 // names it ("." for a bare name).
 std::string DirectoryOf(const std::string& target) {
-    std::size_t cut = target.size();
-    while (cut > 0 && !IsSeparator(target[cut - 1])) {
-        --cut;
-    }
+    const std::size_t cut = NameStart(target);
     return cut == 0 ? std::string(".") : target.substr(0, cut);
 }
 
@@ -236,8 +344,9 @@ bool LinkTemp(int fd, const std::string& target, std::string* temp, int* error) 
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const std::uint64_t seed = TempSeed();
+    bool withWriter = true;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string candidate = TempName(target, seed, attempt);
+        std::string candidate = TempName(target, seed, attempt, withWriter);
         bool linked = ::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
         // Without /proc, AT_EMPTY_PATH does the same where the process may.
         if (!linked && errno == ENOENT) {
@@ -246,6 +355,11 @@ bool LinkTemp(int fd, const std::string& target, std::string* temp, int* error) 
         if (linked) {
             *temp = std::move(candidate);
             return true;
+        }
+        if (withWriter && errno == ENAMETOOLONG) {
+            withWriter = false;
+            --attempt;
+            continue;
         }
         if (errno != EEXIST) {
             *error = errno != 0 ? errno : EIO;
@@ -362,6 +476,7 @@ bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, in
 #if defined(O_TMPFILE)
     switch (WriteUnnamed(target, exists ? &named : nullptr, bytes, size, error)) {
     case Unnamed::kWritten:
+        SweepLeftovers(target);
         return true;
     case Unnamed::kFailed:
         return false;
@@ -399,5 +514,6 @@ bool tqWriteOutputFile(const char* name, const void* bytes, std::size_t size, in
         return false;
     }
     tqTempCleanupDisarm();
+    SweepLeftovers(target);
     return true;
 }

@@ -4,6 +4,9 @@
 // complete where Linux allows) and renamed over it only once the write and the
 // close succeeded; an existing file's permission bits are kept. Devices and
 // pipes are written directly. Installs the interrupt cleanup on first use.
+// The temporary name, .NAME.PID-XXXXXXXX.tmp, carries the writer's process
+// id: after a replace, files of that form for the same target whose writer
+// the system reports gone (killed between naming and renaming) are removed.
 #pragma once
 
 #include <cstddef>

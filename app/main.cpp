@@ -1,12 +1,20 @@
 // M31870265_Kodr TABLE INPUT OUTPUT: packs every input byte's code from the
 // table, most significant bit first, into OUTPUT and prints the ratio.
 // Exit status: 0 done; -1 (255) usage or input not found; 1 output failure.
+// A table that leaves input bytes without a code still encodes as it always
+// has (those bytes are left out); a table that cannot be opened, gives no
+// codes or has lines ending in LF alone gets one warning line on stderr.
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
 #include "engine/File.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -15,6 +23,83 @@ constexpr int kWriteFailed = 1;
 int Fail(const char* outputName, const char* reason) {
     std::fprintf(stderr, "M31870265_Kodr: cannot write output file '%s': %s\n", outputName, reason);
     return kWriteFailed;
+}
+
+// Why the table file did not load, as far as the name itself tells.
+const char* UnopenedReason(const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a directory";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) >
+        static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max())) {
+        return "it is larger than 2 GiB";
+    }
+    errno = 0;
+    if (std::FILE* file = std::fopen(name, "rb")) {
+        std::fclose(file);
+        return "it cannot be read";
+    }
+    return errno != 0 ? std::strerror(errno) : "it cannot be read";
+}
+
+// Table lines end in CR LF; a lone LF ends none, so a table saved with LF
+// alone reads as one long line.
+const char* LineEndHint(const char* tableName) {
+    tqFile* table = tqFileOpen(tableName);
+    if (table == nullptr) {
+        return "";
+    }
+    const char* text = table->begin;
+    const int size = table->GetSize();
+    bool loneLf = false;
+    for (int i = 0; i < size && !loneLf; ++i) {
+        loneLf = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+    }
+    delete table;
+    return loneLf ? " (its lines end in LF alone; a table's lines end in CR LF)" : "";
+}
+
+// One line on stderr when the table leaves every input byte without a
+// code, or looks saved with the wrong line ends. It looks at the 256 entries
+// (and, for a table short of codes, at the table's text), never at the input:
+// counting the input's bytes without a code took a pass over the input that
+// made whole runs measurably slower with tables made for their input.
+void WarnAboutTable(const char* tableName) {
+    const tq::List<tqHuffman::defTable>& codes = g_tqHuffman.codes;
+    if (codes.count == 0) {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: cannot open the table '%s': %s; every input byte "
+                     "is left out\n",
+                     tableName, UnopenedReason(tableName));
+        return;
+    }
+    int codedCount = 0;
+    for (int symbol = 0; symbol < 256 && symbol < codes.count; ++symbol) {
+        codedCount += codes.data[symbol].length > 0 ? 1 : 0;
+    }
+    if (codedCount == 0) {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: the table '%s' gave no codes; every input byte is "
+                     "left out%s\n",
+                     tableName, LineEndHint(tableName));
+        return;
+    }
+    if (codedCount == 256) {
+        return;
+    }
+    if (const char* hint = LineEndHint(tableName); hint[0] != '\0') {
+        std::fprintf(stderr,
+                     "M31870265_Kodr: warning: the table '%s' gave codes for %d byte values "
+                     "only%s; input bytes without a code are left out\n",
+                     tableName, codedCount, hint);
+    }
 }
 
 } // namespace
@@ -35,6 +120,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     const int len = input->GetSize();
+    WarnAboutTable(argv[1]);
     const int packed =
         g_tqHuffman.Encode(reinterpret_cast<const unsigned char*>(input->begin), len);
     // Released before the output opens, so the output may be the input.

@@ -21,7 +21,8 @@ if [[ -n ${TQ_CPUS:-} ]]; then
     pin=(taskset -c "$TQ_CPUS")
 fi
 rates=$(mktemp)
-trap 'rm -f "$rates"' EXIT
+. "$(dirname "$0")/../testing/private_win32.sh"
+trap 'rm -f "$rates"; tq_private_win32_cleanup' EXIT
 for ((round = 0; round < rounds; ++round)); do
     for binary in "$@"; do
         # shellcheck disable=SC2086

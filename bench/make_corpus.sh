@@ -18,6 +18,7 @@
 # Files already there are kept; nothing is written outside OUT_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. testing/private_win32.sh
 
 build=${1:-build/bench}
 dir=${2:-build/bench-data/corpus}

@@ -9,6 +9,7 @@
 #   TQ_RUNS  timed runs per command (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. testing/private_win32.sh
 
 bin=${1:-build/release}/bin
 runs=${TQ_RUNS:-30}

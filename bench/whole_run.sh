@@ -15,6 +15,7 @@
 #              "text" for the generated text
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. testing/private_win32.sh
 
 build=${1:-build/bench}
 bin=$build/bin

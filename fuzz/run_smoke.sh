@@ -6,6 +6,7 @@
 # Usage: fuzz/run_smoke.sh [SECONDS]  (per target; default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. testing/private_win32.sh
 
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null

@@ -5,7 +5,6 @@
 #include "particles/Force.h"
 #include "particles/PointEmitters.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,7 +14,10 @@ tqRegister::~tqRegister() {
 }
 
 void tqRegister::Register(const char* name, void* factory) {
-    assert(name != nullptr);
+    // Refused, not asserted: a release build would otherwise read through it.
+    if (name == nullptr) {
+        return;
+    }
     // Cleared registers are on their way out, but a registration after a
     // mid-run Shutdown must not divide by a bucket count of zero.
     if (factories.buckets.count == 0) {

@@ -21,7 +21,8 @@ public:
     ~tqRegister();
 
     // Sets the factory for `name` (replacing an earlier one in place) and
-    // appends a copy of the name to `names`. `name` must not be null.
+    // appends a copy of the name to `names`. A null name is refused: nothing
+    // is added to either.
     void Register(const char* name, void* factory);
     // Drops every entry and every name copy; the map is left with no
     // buckets. A second call does nothing.

@@ -13,10 +13,6 @@ public:
     static constexpr int kVectorWidth = 34;
     static constexpr int kScalarWidth = 10;
 
-    tqValue() = default;
-    tqValue(const tqValue&) = default;
-    tqValue& operator=(const tqValue&) = default;
-
     // The class's property-name table and its entry count; none by default.
     virtual const char* const* GetPropertyNames(int& count);
     // Parses `text` into property `index` and returns the new value as text;
@@ -31,6 +27,12 @@ public:
     virtual void* ExtraQuery(std::int32_t a, std::int32_t b);
     virtual void ExtraNotify(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
     virtual ~tqValue();
+
+protected:
+    // Only as the base of a class with properties: no tqValue of its own.
+    tqValue() = default;
+    tqValue(const tqValue&) = default;
+    tqValue& operator=(const tqValue&) = default;
 };
 
 // Up to three numbers, split on blanks and tabs with strtok, into v[0..2];

@@ -46,26 +46,35 @@ bool tqCursor::Clip(const RECT* rect) {
     return ClipCursor(rect) != FALSE;
 }
 
+// A load that yields no cursor applies nothing: SetCursor(null) would hide
+// the pointer, and the cursor it returned would pass for a success.
+HCURSOR tqCursor::Applied(HCURSOR loaded) {
+    cursor = loaded;
+    if (cursor == nullptr) {
+        return nullptr;
+    }
+    previousCursor = SetCursor(cursor);
+    return previousCursor;
+}
+
 HCURSOR tqCursor::LoadSystemCursor(const char* name) {
     Release();
-    cursor = LoadCursorA(nullptr, name);
-    previousCursor = SetCursor(cursor);
-    cursorFlags |= kSystemCursor;
-    return previousCursor;
+    const HCURSOR previous = Applied(LoadCursorA(nullptr, name));
+    if (cursor != nullptr) {
+        cursorFlags |= kSystemCursor;
+    }
+    return previous;
 }
 
 HCURSOR tqCursor::LoadFromFile(const char* path) {
     Release();
-    cursor = LoadCursorFromFileA(path);
-    previousCursor = SetCursor(cursor);
-    return previousCursor;
+    return Applied(LoadCursorFromFileA(path));
 }
 
 HCURSOR tqCursor::LoadFromModule(const char* name) {
     Release();
-    cursor = LoadCursorA(tqApp::current != nullptr ? tqApp::current->instance : nullptr, name);
-    previousCursor = SetCursor(cursor);
-    return previousCursor;
+    return Applied(
+        LoadCursorA(tqApp::current != nullptr ? tqApp::current->instance : nullptr, name));
 }
 
 // [SECTION] tqApp: construction, styles
@@ -141,6 +150,15 @@ bool tqApp::CreateAppWindow() {
             return false;
         }
         ++classRegistrations;
+        ++registrations_;
+    } else if (windowClass.lpfnWndProc != WindowProc) {
+        // A class of this name with another procedure (a system class such
+        // as "Button", or one the program registered for something else)
+        // would take the window's messages away from WindowProc: the quit
+        // flag, the message manager and the timers would never see one.
+        Shutdown();
+        MessageBoxA(nullptr, "Failed To Register The Window Class.", "ERROR", MB_OK);
+        return false;
     }
 
     DWORD style = 0;
@@ -199,11 +217,15 @@ void tqApp::Shutdown() {
         MessageBoxA(nullptr, "Could Not Release hWnd.", "SHUTDOWN ERROR", MB_ICONINFORMATION);
     }
     window = nullptr;
-    if (classRegistrations != 0 && instance != nullptr &&
+    // A class another application registered is that one's to unregister,
+    // and its count stays: the process-wide counter would otherwise let the
+    // first shutdown of any tqApp leave the registering one's class behind.
+    if (registrations_ != 0 && classRegistrations != 0 && instance != nullptr &&
         UnregisterClassA(className, instance) == FALSE) {
         MessageBoxA(nullptr, "Could Not Unregister Class.", "SHUTDOWN ERROR", MB_ICONINFORMATION);
     }
-    classRegistrations = 0;
+    classRegistrations -= registrations_ < classRegistrations ? registrations_ : classRegistrations;
+    registrations_ = 0;
     instance = nullptr;
 }
 
@@ -321,7 +343,8 @@ void tqApp::Run() {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
-        } else if ((appFlags & (kQuit | kInSizeMove)) == 0) {
+        } else if ((appFlags & (kQuit | kInSizeMove)) == 0 && !tqMsgMgr::destroyed) {
+            // A loop run at exit, after the manager is gone, has no handlers.
             const tq::List<tqMsgMgr::IdleHandler>& idle = g_tqMsgMgr.onIdle;
             for (std::int32_t i = 0; i < idle.count; ++i) {
                 idle.data[i]();
@@ -354,6 +377,15 @@ bool tqApp::StopTimer(unsigned int id) {
 
 // [SECTION] WindowProc
 
+tqApp* tqApp::OwnerOf(HWND window) {
+    for (tqApp* app = current; app != nullptr; app = app->previous_) {
+        if (window != nullptr && app->window == window) {
+            return app;
+        }
+    }
+    return current;
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // At exit the interface singleton closes a window still open after the
     // manager is destroyed; the window's last messages then go unreported.
@@ -361,7 +393,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         g_tqMsgMgr.Dispatch(window, message, static_cast<unsigned int>(wparam),
                             static_cast<long>(lparam));
     }
-    tqApp* app = tqApp::current;
+    tqApp* app = tqApp::OwnerOf(window);
     if (app == nullptr) {
         return DefWindowProcA(window, message, wparam, lparam);
     }

@@ -1,7 +1,8 @@
 // tqCursor, the application's mouse cursor, and tqApp, the application
 // window: one top-level window with its class, windowed and fullscreen
 // modes, display-mode switching, timers and the message loop. A program has
-// one tqApp (the interface singleton's); WindowProc acts on tqApp::current.
+// one tqApp (the interface singleton's); WindowProc acts on the tqApp whose
+// window the message is for, else on tqApp::current.
 // Failures are reported in message boxes and by false; nothing throws.
 #pragma once
 
@@ -27,7 +28,9 @@ public:
     virtual int SetCursorVisible(bool show);
     // Null frees the cursor to move anywhere (ClipCursor(null)).
     virtual bool Clip(const RECT* rect);
-    // Each load releases the current cursor and applies the new one at once.
+    // Each load releases the current cursor and applies the new one at once;
+    // each returns the cursor that was current before. A load that finds no
+    // cursor returns null and leaves the one on screen as it is.
     virtual HCURSOR LoadSystemCursor(const char* name);
     virtual HCURSOR LoadFromFile(const char* path);
     // From the module of tqApp::current (the program's, once a window exists).
@@ -35,6 +38,7 @@ public:
 
 private:
     void ReleaseCursor();
+    HCURSOR Applied(HCURSOR loaded);
 };
 
 class tqApp : public tqCursor {
@@ -69,10 +73,12 @@ public:
     DWORD customExStyle = 0;
     std::uint8_t appFlags = 0;
 
-    // Window-class registrations made and not yet undone, for every tqApp.
+    // Window-class registrations made and not yet undone, for every tqApp;
+    // a shutdown counts down only those of its own application.
     static std::uint32_t classRegistrations;
-    // The application WindowProc and LoadFromModule act on: each tqApp is it
-    // from its construction to its destruction, then the one before is again.
+    // The application LoadFromModule acts on, and WindowProc for a window no
+    // tqApp holds: each tqApp is it from its construction to its
+    // destruction, then the one before is again.
     static tqApp* current;
 
     tqApp();
@@ -81,6 +87,9 @@ public:
     virtual bool Open(const char* windowTitle, int clientWidth, int clientHeight,
                       unsigned char bits, bool fullscreen, unsigned int value1,
                       unsigned int value2);
+    // Uses the class `className` when it exists with WindowProc, registers
+    // it when it does not; a class of that name with another procedure (a
+    // system class such as "Button") fails as a registration does.
     virtual bool CreateAppWindow();
     // Restores the display mode, releases the device context, destroys the
     // window and unregisters the class; each failure shows its message box
@@ -110,12 +119,20 @@ public:
     RECT CentredRect(DWORD style, DWORD exStyle) const;
 
 private:
+    friend LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+
     HWND ZOrder() const;
     DWORD WindowedStyle() const;
+    // The live tqApp whose `window` this is, else tqApp::current.
+    static tqApp* OwnerOf(HWND window);
 
-    tqApp* previous_ = nullptr; // tqApp::current before this one
+    // Not part of the published layout: they follow appFlags, so every
+    // public field keeps its place.
+    tqApp* previous_ = nullptr;       // tqApp::current before this one
+    std::uint32_t registrations_ = 0; // this application's share of classRegistrations
 };
 
 // The window procedure of the application's class: every message goes to
-// g_tqMsgMgr first, then a few are handled for tqApp::current.
+// g_tqMsgMgr first, then a few are handled for the application that holds
+// the window (tqApp::current while none does, as during its creation).
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

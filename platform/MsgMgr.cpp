@@ -22,6 +22,13 @@ long High16(long lparam) {
     return static_cast<long>((static_cast<unsigned long>(lparam) >> 16) & 0xFFFFu);
 }
 
+// A 32-bit word as the handlers' long, sign-extended: where long has 64
+// bits, a wheel delta of -120 in the high half must still read as negative,
+// as it does where long has 32.
+long Word(unsigned int wparam) {
+    return static_cast<long>(static_cast<std::int32_t>(wparam));
+}
+
 void SetKey(unsigned int code, std::uint8_t down) {
     if (code < sizeof tqInputState.keyDown) {
         tqInputState.keyDown[code] = down;
@@ -52,22 +59,22 @@ void tqMsgMgr::Dispatch(HWND window, unsigned int message, unsigned int wparam, 
         CallAll(onWindowPosChanged, reinterpret_cast<WINDOWPOS*>(lparam));
         break;
     case WM_COPYDATA:
-        CallAll(onCopyData, reinterpret_cast<COPYDATASTRUCT*>(lparam), static_cast<long>(wparam));
+        CallAll(onCopyData, reinterpret_cast<COPYDATASTRUCT*>(lparam), Word(wparam));
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        CallAll(onKeyDown, static_cast<long>(wparam), lparam);
+        CallAll(onKeyDown, Word(wparam), lparam);
         SetKey(wparam, 1);
         state.keyPressed = 1;
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        CallAll(onKeyUp, static_cast<long>(wparam), lparam);
+        CallAll(onKeyUp, Word(wparam), lparam);
         SetKey(wparam, 0);
         state.keyReleased = 1;
         break;
     case WM_TIMER:
-        CallAll(onTimer, static_cast<long>(wparam), reinterpret_cast<TIMERPROC*>(lparam));
+        CallAll(onTimer, Word(wparam), reinterpret_cast<TIMERPROC*>(lparam));
         break;
     case WM_MOUSEMOVE:
         CallAll(onMouseMove, x, y);
@@ -99,12 +106,12 @@ void tqMsgMgr::Dispatch(HWND window, unsigned int message, unsigned int wparam, 
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
         const long b = message == WM_LBUTTONDBLCLK ? 0 : message == WM_RBUTTONDBLCLK ? 1 : 2;
-        CallAll(onDoubleClick, b, static_cast<long>(wparam), x, y);
+        CallAll(onDoubleClick, b, Word(wparam), x, y);
         state.buttonDown[b] = 1;
         break;
     }
     case WM_MOUSEWHEEL:
-        CallAll(onMouseWheel, static_cast<long>(wparam));
+        CallAll(onMouseWheel, Word(wparam));
         state.wheelDelta = static_cast<std::int16_t>(wparam >> 16);
         break;
     default:

@@ -10,6 +10,7 @@
 #   windows  needs build/windows and its Wine prefix (the windows preset)
 set -euo pipefail
 cd "$(dirname "$(realpath "$0")")/.."
+. testing/private_win32.sh
 root=$PWD
 target=${1:-host}
 case "$target" in

@@ -9,6 +9,7 @@
 # Usage: testing/run_tests.sh [STAGE...]  (default: all stages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. testing/private_win32.sh
 
 bash testing/install_deps.sh
 

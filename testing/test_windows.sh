@@ -9,6 +9,7 @@
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
+. testing/private_win32.sh
 build=build/windows
 prefix=$PWD/$build/wineprefix
 
@@ -45,7 +46,7 @@ stop_wine() {
         fi
     done
 }
-trap stop_wine EXIT
+trap 'stop_wine; tq_private_win32_cleanup' EXIT
 
 # One server for the whole stage; the first run creates the prefix.
 export TQ_WINE_LINGER=3600

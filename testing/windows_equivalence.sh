@@ -24,6 +24,7 @@ work=$3
 run=${TQ_RUN:-wine}
 make_case=${TQ_MAKE_CASE:-$(dirname "$host")/tq_make_random_case}
 samples=$(dirname "$(realpath "$0")")/../samples
+. "$(dirname "$(realpath "$0")")/private_win32.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -424,6 +424,20 @@ static int Run(int argc, char** argv) {
         app = own.get();
     }
 
+    // The title is the class name. A class of that name with another
+    // procedure ("Button", "Static", ...) is refused by Open with a message
+    // box, which nobody answers where no one sees the screen: said here.
+    WNDCLASSEXA existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExA(GetModuleHandleA(nullptr), title, &existing) != FALSE &&
+        existing.lpfnWndProc != WindowProc) {
+        std::fprintf(stderr,
+                     "%s: the title '%s' names a window class that is not ours (a system "
+                     "class); choose another title\n",
+                     kTool, title);
+        return 1;
+    }
+
     // A shell that starts the program in the background has it ignore
     // SIGINT: it stays ignored.
     if (std::signal(SIGINT, OnSignal) == SIG_IGN) {

@@ -101,6 +101,10 @@ struct State {
     std::mutex mutex;
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<std::unique_ptr<HWND__>> windows;
+    // Records of destroyed windows, kept a while so that no new window gets
+    // the address (the handle) of one destroyed shortly before: a stale
+    // handle then fails, as Windows' reuse counter makes it fail there.
+    std::deque<std::unique_ptr<HWND__>> retired;
     std::vector<std::unique_ptr<HWND__>> remotes;
     std::deque<Posted> queue;
     std::vector<Timer> timers;

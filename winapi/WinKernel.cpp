@@ -4,16 +4,19 @@
 #include "winapi/WinTrace.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 // [SECTION] Critical sections
@@ -282,6 +285,85 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 }
 
 // [SECTION] Files
+
+// [SECTION] Processes
+
+namespace {
+
+// The handles OpenProcess gave and CloseHandle has not taken back, so that
+// any other value passed in is refused without being read through.
+struct ProcessHandle {
+    pid_t pid;
+};
+struct OpenProcesses {
+    std::mutex mutex;
+    std::set<ProcessHandle*> open;
+};
+OpenProcesses& Processes() {
+    static OpenProcesses processes;
+    return processes;
+}
+
+// Alive or a zombie: either way the id is still taken. EPERM is a process
+// of another user.
+bool ProcessExists(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// The process `handle` names, or -1 for a handle not from OpenProcess.
+pid_t ProcessOf(HANDLE handle) {
+    OpenProcesses& processes = Processes();
+    std::lock_guard<std::mutex> lock(processes.mutex);
+    auto* process = static_cast<ProcessHandle*>(handle);
+    return processes.open.count(process) != 0 ? process->pid : -1;
+}
+
+} // namespace
+
+DWORD WINAPI GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
+
+HANDLE WINAPI OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId) {
+    if (Call("OpenProcess", ERROR_ACCESS_DENIED, "%#x, %d, %u", access, inheritHandle, processId)) {
+        return nullptr;
+    }
+    const auto pid = static_cast<pid_t>(processId);
+    if (processId > 0x7FFFFFFFu || !ProcessExists(pid)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* process = new ProcessHandle{pid};
+    OpenProcesses& processes = Processes();
+    std::lock_guard<std::mutex> lock(processes.mutex);
+    processes.open.insert(process);
+    return process;
+}
+
+BOOL WINAPI GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+    const pid_t pid = ProcessOf(process);
+    if (pid < 0 || exitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // The host keeps no exit code for us; a process gone reads as 0.
+    *exitCode = ProcessExists(pid) ? STILL_ACTIVE : 0;
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) {
+    auto* process = static_cast<ProcessHandle*>(object);
+    OpenProcesses& processes = Processes();
+    {
+        std::lock_guard<std::mutex> lock(processes.mutex);
+        if (processes.open.erase(process) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    delete process;
+    return TRUE;
+}
 
 BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     if (Call("MoveFileExA", ERROR_ACCESS_DENIED, "%s, %s, %#x",

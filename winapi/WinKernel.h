@@ -112,6 +112,18 @@ HANDLE WINAPI GetCurrentThread();
 // processor in it). Processors beyond the mask's width are not represented.
 DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 
+// Processes, as far as asking whether one still runs: the host's process
+// ids, a handle that only names the id (no wait, no rights checked), and an
+// exit code that reads STILL_ACTIVE while kill(pid, 0) finds the process.
+// An id no process has fails with ERROR_INVALID_PARAMETER, as in Win32.
+inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+inline constexpr DWORD STILL_ACTIVE = 259;
+DWORD WINAPI GetCurrentProcessId();
+HANDLE WINAPI OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+BOOL WINAPI GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+// Closes a handle from OpenProcess; FALSE with ERROR_INVALID_HANDLE otherwise.
+BOOL WINAPI CloseHandle(HANDLE object);
+
 // Moves a file; with MOVEFILE_REPLACE_EXISTING an existing target is
 // replaced in one step (rename). FALSE on failure, with errno set.
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;

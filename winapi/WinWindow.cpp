@@ -116,6 +116,59 @@ HWND TopLevelOf(HWND window) {
     return window;
 }
 
+LRESULT CALLBACK SystemClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The classes every Windows process has, with their atoms there. A module's
+// own class of the same name comes first; these are found by any module
+// (and by none), cannot be unregistered, and take their windows' messages
+// to a procedure of the system's, never the program's.
+const WindowClass* SystemClass(LPCSTR name) {
+    static const std::vector<WindowClass> classes = [] {
+        const struct {
+            const char* name;
+            ATOM atom;
+        } known[] = {{"Button", 0x80},  {"Edit", 0x81},      {"Static", 0x82},
+                     {"ListBox", 0x83}, {"ScrollBar", 0x84}, {"ComboBox", 0x85}};
+        std::vector<WindowClass> all;
+        for (const auto& k : known) {
+            WNDCLASSEXA info{};
+            info.cbSize = sizeof info;
+            info.style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW;
+            info.lpfnWndProc = SystemClassProc;
+            all.push_back(WindowClass{k.name, k.atom, info});
+        }
+        return all;
+    }();
+    for (const WindowClass& c : classes) {
+        if (IS_INTRESOURCE(name) ? c.atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name))
+                                 : SameName(name, c.name)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Destroyed windows whose handles stay out of use, the oldest freed first.
+constexpr std::size_t kRetiredWindows = 4096;
+
+// Takes a destroyed window out of the table; its record lives on for a
+// while, unreachable, so its address is not handed out again soon.
+void RetireLocked(HWND window) {
+    auto& windows = S().windows;
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        if (it->get() == window) {
+            S().retired.push_back(std::move(*it));
+            windows.erase(it);
+            break;
+        }
+    }
+    while (S().retired.size() > kRetiredWindows) {
+        S().retired.pop_front();
+    }
+}
+
 WindowClass* ClassLocked(LPCSTR name, HINSTANCE instance, bool anyInstance) {
     for (auto& c : S().classes) {
         const bool named = IS_INTRESOURCE(name)
@@ -258,9 +311,12 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA 
         return FALSE;
     }
     Lock lock(S().mutex);
-    // A null module asks for the system's classes, of which there are none.
+    // A null module asks for the system's classes only.
     const WindowClass* found =
         instance != nullptr ? ClassLocked(className, instance, false) : nullptr;
+    if (found == nullptr) {
+        found = SystemClass(className);
+    }
     if (found == nullptr) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -321,6 +377,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
             windowClass = ClassLocked(className, own, false);
             if (windowClass == nullptr) {
                 windowClass = ClassLocked(className, own, true);
+            }
+            if (windowClass == nullptr) {
+                windowClass = SystemClass(className);
             }
         }
         if (windowClass == nullptr) {
@@ -426,7 +485,7 @@ void DestroyTree(HWND window) {
     if (S().active == window) {
         S().active = nullptr;
     }
-    std::erase_if(S().windows, [window](const auto& w) { return w.get() == window; });
+    RetireLocked(window);
 }
 
 } // namespace
@@ -1240,7 +1299,9 @@ void ResetWindowSystem() {
         for (auto& w : S().windows) {
             winapi::ipc::Unpublish(&w->published);
         }
-        S().windows.clear();
+        while (!S().windows.empty()) {
+            RetireLocked(S().windows.back().get());
+        }
         S().classes.clear();
         S().remotes.clear();
         S().queue.clear();

@@ -145,11 +145,49 @@ expect_stdout "inputFile not found!${eol}"
 expect_absent never.huf
 end
 
+# expect_warning TEXT...: stderr is one line holding every TEXT.
+expect_warning() {
+    [ "$(wc -l <stderr.bin)" = 1 ] || fail "expected one line on stderr: $(cat stderr.bin)"
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" stderr.bin || fail "stderr lacks '$text': $(cat stderr.bin)"
+    done
+}
+
 begin "missing table: every byte has no code"
 encode no-such-table.tbl abca.bin notable.huf
 expect_rc 0
 expect_ratio 400.000000
 expect_file notable.huf '\0'
+expect_warning "warning: cannot open the table 'no-such-table.tbl': " "every input byte is left out"
+grep -qF "': ;" stderr.bin && fail "no reason given: $(cat stderr.bin)"
+end
+
+# Tables that leave bytes without a code: the output, ratio and status stay
+# what they always were; one warning line on stderr says what was lost.
+begin "a table saved with LF line ends gives no codes"
+printf '// codes for A, B and C\n65 0.5 0\n66 1/4 10\n67 1/4 11\n' >lf.tbl
+encode lf.tbl abca.bin lf.huf
+expect_rc 0
+expect_ratio 400.000000
+expect_file lf.huf '\0'
+expect_warning "warning: the table 'lf.tbl' gave no codes" "CR LF"
+end
+
+begin "the input named as the table gives no codes"
+encode abca.bin abc.tbl swapped.huf
+expect_rc 0
+expect_ratio 3200.000000
+expect_file swapped.huf '\0'
+expect_warning "warning: the table 'abca.bin' gave no codes; every input byte is left out"
+grep -qF "CR LF" stderr.bin && fail "a CR LF hint without any LF: $(cat stderr.bin)"
+end
+
+begin "LF line ends that leave one code: the hint"
+printf '65 0.5 0\n66 1/4 10\n67 1/4 11\n' >lf-one.tbl
+encode lf-one.tbl abca.bin lf-one.huf
+expect_rc 0
+expect_warning "warning: the table 'lf-one.tbl' gave codes for 1 byte values only" "CR LF"
 end
 
 begin "empty input"
@@ -295,6 +333,7 @@ for table in "${tables[@]}"; do
     expect_rc 0
     expect_ratio 400.000000
     expect_file odd-table.huf '\0'
+    expect_warning "warning: cannot open the table '$table': "
     end
 done
 
@@ -448,6 +487,7 @@ kill_once() {
     set -m
     "${runner[@]}" "$exe" double.tbl large.bin killed.huf >stdout.bin 2>stderr.bin </dev/null &
     pid=$!
+    killed_pid=$pid
     if [ "$when" = write ]; then
         for ((tries = 0; tries < 20000; tries++)); do
             seen=$(writing "$pid")
@@ -496,6 +536,45 @@ expect_whole_or_replaced() {
     rm -f "$left"
 }
 
+# After a SIGKILL, which no handler sees: the old output or the complete new
+# one, or the old output beside one temporary file of the killed run (its
+# process id in the name) when the kill came between naming that file and
+# renaming it. The next run that writes killed.huf removes that file.
+expect_killed_state() {
+    local left
+    left=$(killed_temps)
+    if [ -z "$left" ]; then
+        expect_whole_or_replaced
+        return
+    fi
+    [[ $left =~ ^\.killed\.huf\.${killed_pid}-[0-9a-f]{8}\.tmp$ ]] ||
+        fail "expected at most one .killed.huf.${killed_pid}-XXXXXXXX.tmp, found: $left"
+    cmp -s killed.huf old.huf || fail "a temporary file left beside a replaced output"
+    [ "${1:-complete}" = partial ] || cmp -s "$left" complete.huf ||
+        fail "$left does not hold the complete output ($(wc -c <"$left") bytes)"
+    encode abc.tbl abca.bin killed.huf
+    expect_rc 0
+    expect_file killed.huf '\x58'
+    [ -z "$(killed_temps)" ] || fail "the next run left $(killed_temps) in place"
+    rm -f $(killed_temps)
+}
+
+# expect_seen MODE...: the signal came while the run wrote, its temporary
+# file seen as one of MODE. A run that ended before a look caught its write,
+# three times over on a busy machine, is said and skipped, not failed.
+expect_seen() {
+    if [ "$seen" = none ]; then
+        echo "SKIP [$case_name] the run ended before its write was seen"
+        return 1
+    fi
+    local mode
+    for mode in "$@"; do
+        [ "$seen" = "$mode" ] && return 0
+    done
+    fail "the write was seen as $seen, expected $*"
+    return 1
+}
+
 # expect_signal_status SIGNAL: the status of a run that SIGNAL ended, or 0
 # if it was complete before the signal came.
 expect_signal_status() {
@@ -517,14 +596,17 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
             continue
         fi
         kill_run KILL "$when"
-        if [ "$seen" = named ]; then
-            # A named temporary file while unnamed ones were allowed.
+        left=$(killed_temps)
+        if [ -n "$left" ] && ! cmp -s "$left" complete.huf; then
+            # A named temporary file cut short: it had a name while being
+            # written, although unnamed ones were allowed.
             unnamed=0
             echo "SKIP [$case_name] this file system has no unnamed files (O_TMPFILE)"
-            rm -f $(killed_temps)
+            rm -f $left
         else
-            expect_whole_or_replaced
-            [ "$when" != write ] || [ "$seen" = unnamed ] || fail "the write was not seen ($seen)"
+            expect_killed_state
+            # Seen as named, the kill came in the instant of the name.
+            [ "$when" != write ] || expect_seen unnamed named
         fi
         end
     done
@@ -538,8 +620,9 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
             fi
             expect_whole_or_replaced
             expect_signal_status TERM
-            if [ "$when" = write ]; then
-                [ "$unnamed" = 0 ] || [ "$seen" = "$mode" ] || fail "the write was not seen ($seen)"
+            if [ "$when" = write ] && [ "$unnamed" = 1 ]; then
+                # An unnamed file is named for an instant before its rename.
+                expect_seen "$mode" named
             fi
             end
         done
@@ -547,23 +630,48 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 0 ]; then
     for signal in INT HUP; do
         begin "SIG$signal while writing a named temporary file"
         TQ_NO_O_TMPFILE=1 kill_run "$signal" write
-        [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        expect_seen named
         expect_whole_or_replaced
         expect_signal_status "$signal"
         end
     done
 
-    begin "SIGKILL while writing a named temporary file leaves it"
+    begin "SIGKILL while writing a named temporary file leaves it, the next run removes it"
     TQ_NO_O_TMPFILE=1 kill_run KILL write
-    expect_rc 137
-    left=$(killed_temps)
-    # Unless the signal came only after the rename.
-    if ! cmp -s killed.huf complete.huf; then
-        expect_file killed.huf 'the old output'
-        [[ $left =~ ^\.killed\.huf\.[0-9a-f]{8}\.tmp$ ]] ||
-            fail "expected one .killed.huf.XXXXXXXX.tmp, found: $left"
+    # Unless the signal came only after the rename, or after the run's end.
+    if ! expect_seen named || [ "$rc" = 0 ] || cmp -s killed.huf complete.huf; then
+        expect_whole_or_replaced
+    else
+        expect_rc 137
+        [ -n "$(killed_temps)" ] || fail "no temporary file left"
+        expect_killed_state partial
     fi
-    rm -f "$left"
+    end
+
+    begin "a stopped run's temporary file outlives another run of the same output"
+    cp old.huf killed.huf
+    # No job control here: its wait would return when the run stops.
+    TQ_NO_O_TMPFILE=1 "$exe" double.tbl large.bin killed.huf >stdout.bin 2>stderr.bin </dev/null &
+    pid=$!
+    for ((tries = 0; tries < 20000; tries++)); do
+        [ -n "$(killed_temps)" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    kill -STOP "$pid" 2>/dev/null
+    live=$(killed_temps)
+    if [ -n "$live" ]; then
+        "$exe" abc.tbl abca.bin killed.huf >/dev/null 2>&1 </dev/null ||
+            fail "the other run failed"
+        [ -e "$live" ] || fail "another run removed the live run's $live"
+    else
+        echo "SKIP [$case_name] the write passed unseen"
+    fi
+    kill -CONT "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+    expect_rc 0
+    cmp -s killed.huf complete.huf || fail "the stopped run did not complete its output"
+    [ -z "$(killed_temps)" ] || fail "left behind: $(killed_temps)"
     end
 fi
 
@@ -574,7 +682,7 @@ if [ "$kill_cases" = 1 ] && [ "$windows" = 1 ]; then
     for when in write 0.3 0.6 0.9; do
         begin "Ctrl+C (SIGINT to Wine) at $when"
         kill_run INT "$when"
-        [ "$when" != write ] || [ "$seen" = named ] || fail "the write was not seen ($seen)"
+        [ "$when" != write ] || expect_seen named
         expect_whole_or_replaced
         end
     done

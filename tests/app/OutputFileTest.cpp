@@ -1,6 +1,7 @@
 #include "app/OutputFile.h"
 
 #include "tests/support/TestFiles.h"
+#include "winapi/Win32.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,7 +104,7 @@ TEST_F(OutputFileTest, LongNamesLeaveRoomForTheTemporaryFile) {
                                    ? 250
                                    : 259 - dir_.path().size() - 1 - sizeof(".12345678.tmp");
     const std::string out = dir_.File(std::string(length, 'n'));
-    ASSERT_TRUE(Write(out, "long"));
+    ASSERT_TRUE(Write(out, "long")) << error_;
     EXPECT_EQ(tqtest::ReadBytes(out), "long");
     ASSERT_TRUE(Write(out, "again"));
     EXPECT_EQ(tqtest::ReadBytes(out), "again");
@@ -208,4 +210,48 @@ TEST_P(OutputFileTempKindTest, ReplacesTheSameFileAgainAndAgain) {
         EXPECT_EQ(tqtest::ReadBytes(out), bytes);
     }
     ExpectOnlyEntries(1);
+}
+
+// A run killed between naming its complete temporary file and renaming it
+// leaves .NAME.PID-XXXXXXXX.tmp; the next replace of NAME removes it once
+// the system reports that process gone, and nothing else: not a running
+// writer's file, not a name of another form or of another target.
+TEST_P(OutputFileTempKindTest, AReplaceSweepsOnlyTheFilesOfWritersThatAreGone) {
+    const std::string out = dir_.File("swept.huf");
+    // No process has this id: above every Linux pid_max, and odd, which no
+    // Windows process id is.
+    const std::string gone = ".swept.huf.2147483647-0123abcd.tmp";
+    const std::string running =
+        ".swept.huf." + std::to_string(GetCurrentProcessId()) + "-89abcdef.tmp";
+    const std::vector<std::string> kept = {
+        running,
+        ".swept.huf.0123abcd.tmp",              // the form without a writer
+        ".swept.huf.2147483647-0123abc.tmp",    // seven digits
+        ".swept.huf.2147483647-0123abcg.tmp",   // not hex digits
+        ".swept.huf.2147483647-0123abcd.tmp.x", // more after it
+        ".swept.huf.-0123abcd.tmp",             // no writer
+        ".swept.huf.99999999999-0123abcd.tmp",  // beyond 32 bits
+        ".other.huf.2147483647-0123abcd.tmp",   // another target's
+        ".swept.huf2147483647-0123abcd.tmp",
+    };
+    tqtest::WriteBytes(dir_.File(gone), "complete new output of a killed run");
+    for (const std::string& name : kept) {
+        tqtest::WriteBytes(dir_.File(name), "keep");
+    }
+    ASSERT_TRUE(Write(out, "new")) << error_;
+    EXPECT_EQ(tqtest::ReadBytes(out), "new");
+    EXPECT_FALSE(tqtest::Exists(dir_.File(gone)));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(tqtest::ReadBytes(dir_.File(name)), "keep") << name;
+    }
+    ExpectOnlyEntries(1 + kept.size());
+}
+
+TEST_F(OutputFileTest, AFailedWriteSweepsNothing) {
+    // The sweep comes only with a replace that succeeded.
+    const std::string gone = dir_.File(".missing.huf.2147483647-0123abcd.tmp");
+    tqtest::WriteBytes(gone, "left");
+    fs::create_directory(dir_.File("missing.huf"));
+    EXPECT_FALSE(Write(dir_.File("missing.huf"), "x")) << "a directory is no output";
+    EXPECT_EQ(tqtest::ReadBytes(gone), "left");
 }

@@ -82,9 +82,8 @@ TEST(DebugTest, WithoutHookOrViewerNothingIsFormatted) {
     // An empty private window directory: no viewer of anyone else's here.
     tqtest::ScratchDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    tqtest::SetEnvironment("TQ_WIN32_DIR", dir.path().c_str());
+    const tqtest::ScopedEnvironment privateDir("TQ_WIN32_DIR", dir.path().c_str());
     ASSERT_EQ(tqDebugHook, nullptr);
     // Formatting this argument would read address 1 and crash.
     tqDebugPrint(255, "File not Found:%s", reinterpret_cast<const char*>(1));
-    tqtest::SetEnvironment("TQ_WIN32_DIR", nullptr);
 }

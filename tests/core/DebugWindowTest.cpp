@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class DebugWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
-        tqtest::SetEnvironment("TQ_WIN32_DIR", dir_.path().c_str());
+        privateDir_.emplace("TQ_WIN32_DIR", dir_.path().c_str());
         gReceived.clear();
         window_ = OpenWindow("TQDebugWin", "fake viewer");
         ASSERT_NE(window_, nullptr);
@@ -56,10 +57,11 @@ protected:
             DestroyWindow(window_);
         }
         UnregisterClassA("TQDebugWin", GetModuleHandleA(nullptr));
-        tqtest::SetEnvironment("TQ_WIN32_DIR", nullptr);
+        privateDir_.reset();
     }
 
     tqtest::ScratchDir dir_;
+    std::optional<tqtest::ScopedEnvironment> privateDir_;
     HWND window_ = nullptr;
 };
 

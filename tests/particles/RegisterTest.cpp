@@ -118,6 +118,21 @@ TEST_F(RegisterTest, LookupIsCaseSensitiveAndNeverInserts) {
     EXPECT_EQ(reg.factories.buckets.data[10], nullptr);
 }
 
+TEST_F(RegisterTest, ANullNameIsRefusedWithNoEntryAndNoName) {
+    reg.Register("Acc", First());
+    reg.Register(nullptr, Second());
+    EXPECT_EQ(EntryCount(), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Acc"});
+    EXPECT_EQ(reg.Lookup("Acc"), First());
+    // On an empty register, too: no bucket table is made for it.
+    tqRegister empty;
+    empty.Register(nullptr, First());
+    EXPECT_EQ(empty.names.count, 0);
+    for (int b = 0; b < empty.factories.buckets.count; ++b) {
+        EXPECT_EQ(empty.factories.buckets.data[b], nullptr) << "bucket " << b;
+    }
+}
+
 TEST_F(RegisterTest, KeepsItsOwnCopiesOfTheNames) {
     char name[] = "Gravity";
     reg.Register(name, First());

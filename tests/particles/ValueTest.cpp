@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
 using tqtest::WaveValue;
 
+// No tqValue of its own is ever made: only classes with properties derive
+// from it, and a derived class still copies.
+static_assert(!std::is_default_constructible_v<tqValue>);
+static_assert(!std::is_copy_constructible_v<tqValue>);
+static_assert(!std::is_copy_assignable_v<tqValue>);
+
 // A value without any table: every default of the base class.
 class BareValue : public tqValue {};
+static_assert(std::is_copy_constructible_v<BareValue> && std::is_copy_assignable_v<BareValue>);
 
 std::string Set(tqValue& value, int index, std::string text) {
     const char* result = value.SetProperty(index, text.data());

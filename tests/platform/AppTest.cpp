@@ -30,12 +30,18 @@ HWND gWindow = nullptr;
 DWORD gDeadline = 0;
 bool gTimedOut = false;
 
-// Ends a Run that would otherwise never return.
+// Ends a Run that would otherwise never return: WM_QUIT, which ends it
+// whichever application a WM_CLOSE would reach.
 void Watchdog() {
     if (static_cast<LONG>(GetTickCount() - gDeadline) > 0 && !gTimedOut) {
         gTimedOut = true;
-        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+        PostQuitMessage(0);
     }
+}
+
+void CALLBACK TimerCloses(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
 std::string ClassOf(const char* name) {
@@ -329,6 +335,69 @@ TEST_F(AppTest, PostedCloseEndsRunAndTheWindowIsThenDestroyed) {
     EXPECT_EQ(ClassOf("tq app test"), "none");
 }
 
+void LogIdle() {
+    gLog.push_back("idle");
+}
+
+TEST_F(AppTest, ALoopRunAfterTheMessageManagerIsGoneCallsNoIdleHandler) {
+    ASSERT_TRUE(OpenWindowed());
+    g_tqMsgMgr.onIdle.Add(LogIdle);
+    struct AsAtExit {
+        AsAtExit() { tqMsgMgr::destroyed = true; }
+        ~AsAtExit() { tqMsgMgr::destroyed = false; }
+    };
+    // The timer's procedure closes the window: no idle handler is needed
+    // to end the loop, and none may run.
+    EXPECT_NE(app_.StartTimer(3, 10, TimerCloses), 0u);
+    {
+        const AsAtExit exit;
+        app_.Run();
+    }
+    EXPECT_EQ(gLog, Lines{});
+    EXPECT_EQ(app_.window, nullptr);
+}
+
+// A second tqApp built while the first one's window is open (the tool that
+// makes its own beside the singleton's): the window's messages act on the
+// application that holds it, and the second one's end leaves the first
+// one's class registration alone.
+TEST_F(AppTest, MessagesActOnTheApplicationThatHoldsTheWindow) {
+    app_.ManageCursor();
+    ASSERT_TRUE(OpenWindowed("tq owner"));
+    HWND window = app_.window;
+    app_.LoadSystemCursor(IDC_CROSS);
+    {
+        tqApp later;
+        ASSERT_EQ(tqApp::current, &later);
+        SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
+        EXPECT_NE(app_.appFlags & tqApp::kInSizeMove, 0);
+        EXPECT_EQ(later.appFlags & tqApp::kInSizeMove, 0);
+        SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
+        EXPECT_EQ(app_.appFlags & tqApp::kInSizeMove, 0);
+
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        SendMessageA(window, WM_MOUSEMOVE, 0, 0);
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS)) << "the holder's managed cursor";
+
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        gWindow = window;
+        gDeadline = GetTickCount() + 5000;
+        g_tqMsgMgr.onIdle.Add(Watchdog);
+        app_.Run();
+        EXPECT_EQ(later.appFlags & tqApp::kQuit, 0);
+        EXPECT_EQ(ClassOf("tq owner"), "none");
+        g_tqMsgMgr.onIdle.Remove(Watchdog);
+
+        ASSERT_TRUE(OpenWindowed("tq owner"));
+        EXPECT_EQ(tqApp::classRegistrations, 1u);
+    }
+    EXPECT_EQ(tqApp::classRegistrations, 1u) << "the later one registered nothing";
+    app_.Shutdown();
+    EXPECT_EQ(ClassOf("tq owner"), "none") << "the holder's shutdown unregisters its class";
+    EXPECT_EQ(tqApp::classRegistrations, 0u);
+    EXPECT_TRUE(boxes_.Take().empty());
+}
+
 int gIdles = 0;
 void CloseOnSecondIdle() {
     gLog.push_back("idle");
@@ -454,7 +523,10 @@ TEST_F(AppTest, PostedInputUpdatesTheInputState) {
     PostMessageA(w, WM_KEYDOWN, 'A', 1);
     PostMessageA(w, WM_KEYDOWN, VK_SPACE, 1);
     PostMessageA(w, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u));
+    static long wheel = 0;
+    g_tqMsgMgr.onMouseWheel.Add([](long delta) { wheel = delta; });
     RunGuarded();
+    EXPECT_EQ(wheel, -7864320) << "the whole word, read as the 32-bit target reads it";
     EXPECT_EQ(tqInputState.mouseX, 65533);
     EXPECT_EQ(tqInputState.mouseY, 7);
     EXPECT_EQ(tqInputState.mouseMoved, 1);
@@ -498,11 +570,43 @@ TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
     app_.Release();
     EXPECT_EQ(app_.cursor, nullptr);
     EXPECT_FALSE(DestroyCursor(fromFile)) << "Release has destroyed it already";
+}
 
+// A load that finds nothing reports null and leaves the pointer as it is:
+// SetCursor(null) would hide it, and the cursor it returned would look like
+// a load that worked.
+TEST_F(AppTest, ACursorLoadThatFindsNothingReturnsNullAndKeepsThePointer) {
+    tqtest::ScratchDir dir;
     const std::string notACursor = dir.File("not.cur");
     tqtest::WriteBytes(notACursor, "plain text, not a cursor");
-    app_.LoadFromFile(notACursor.c_str());
-    EXPECT_EQ(app_.cursor, nullptr);
+    ASSERT_TRUE(OpenWindowed());
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    struct Case {
+        const char* why;
+        HCURSOR (*load)(tqCursor&, const char*);
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a file that is no cursor", [](tqCursor& c, const char* n) { return c.LoadFromFile(n); },
+         notACursor.c_str()},
+        {"a file that does not exist", [](tqCursor& c, const char* n) { return c.LoadFromFile(n); },
+         "no-such-file.cur"},
+        {"a system cursor of no such name",
+         [](tqCursor& c, const char* n) { return c.LoadSystemCursor(n); }, "tq no such cursor"},
+        // The test program has no cursor resources.
+        {"a module resource that does not exist",
+         [](tqCursor& c, const char* n) { return c.LoadFromModule(n); }, MAKEINTRESOURCEA(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        app_.LoadSystemCursor(IDC_CROSS);
+        ASSERT_EQ(GetCursor(), cross);
+        EXPECT_EQ(c.load(app_, c.name), nullptr);
+        EXPECT_EQ(GetCursor(), cross) << "the pointer stays";
+        EXPECT_EQ(app_.cursor, nullptr);
+        EXPECT_EQ(app_.previousCursor, nullptr);
+        EXPECT_EQ(app_.cursorFlags, 0u);
+    }
 }
 
 TEST_F(AppTest, ManagedCursorIsAppliedOnEveryMouseMove) {
@@ -546,36 +650,51 @@ TEST_F(AppTest, CursorVisibilityCountsAndClipping) {
               Show(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
 }
 
-TEST_F(AppTest, LoadFromModuleUsesTheApplicationsModule) {
-    ASSERT_TRUE(OpenWindowed());
-    // The test program has no cursor resources: the load finds nothing.
-    app_.LoadSystemCursor(IDC_CROSS);
-    EXPECT_EQ(app_.LoadFromModule(MAKEINTRESOURCEA(1)), LoadCursorA(nullptr, IDC_CROSS));
-    EXPECT_EQ(app_.cursor, nullptr);
-    EXPECT_EQ(app_.cursorFlags, 0u);
-}
-
 // [SECTION] failures the real window system produces
 
-LRESULT CALLBACK RefusesCreation(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        return FALSE;
-    }
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
 TEST_F(AppTest, BothCreationAttemptsFailingShowTheCreationError) {
-    ASSERT_NE(tqtest::RegisterWindowClass("tq refusing", RefusesCreation), 0);
-    EXPECT_FALSE(OpenWindowed("tq refusing"));
+    {
+        const tqtest::RefusedCreations refused("tq refusing", 2);
+        EXPECT_FALSE(OpenWindowed("tq refusing"));
+    }
     EXPECT_EQ(app_.window, nullptr);
-    EXPECT_EQ(tqApp::classRegistrations, 0u) << "a class found is not counted";
+    EXPECT_EQ(tqApp::classRegistrations, 0u);
     const auto seen = boxes_.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "ERROR");
     EXPECT_EQ(seen[0].text, "Window Creation Error.");
     EXPECT_FALSE(seen[0].hasIcon);
-    EXPECT_EQ(ClassOf("tq refusing"), "registered") << "not ours to unregister";
-    UnregisterClassA("tq refusing", GetModuleHandleA(nullptr));
+    EXPECT_EQ(ClassOf("tq refusing"), "none") << "the class it registered is unregistered";
+}
+
+LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A class of the title's name whose procedure is not WindowProc would take
+// every message away from the application (Run would never end): such a
+// class fails as a registration does, and is left as it is.
+TEST_F(AppTest, AnExistingClassWithAnotherProcedureFailsAsARegistration) {
+    ASSERT_NE(tqtest::RegisterWindowClass("tq other procedure", OtherProcedure), 0);
+    for (const char* name : {"tq other procedure", "Button", "Static", "Edit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(OpenWindowed(name));
+        EXPECT_EQ(app_.window, nullptr);
+        EXPECT_EQ(tqApp::classRegistrations, 0u);
+        EXPECT_EQ(boxes_.TakeLines(), (Lines{"ERROR: Failed To Register The Window Class."}));
+        EXPECT_EQ(ClassOf(name), "registered") << "not ours to unregister";
+    }
+    UnregisterClassA("tq other procedure", GetModuleHandleA(nullptr));
+
+    // A class of this program's with WindowProc is used as it is.
+    ASSERT_NE(tqtest::RegisterWindowClass("tq with WindowProc", WindowProc), 0);
+    ASSERT_TRUE(OpenWindowed("tq with WindowProc"));
+    EXPECT_EQ(tqApp::classRegistrations, 0u);
+    PostMessageA(app_.window, WM_CLOSE, 0, 0);
+    RunGuarded();
+    EXPECT_EQ(ClassOf("tq with WindowProc"), "registered");
+    UnregisterClassA("tq with WindowProc", GetModuleHandleA(nullptr));
+    EXPECT_TRUE(boxes_.Take().empty());
 }
 
 TEST_F(AppTest, AnImpossibleDisplayModeShowsFullscreenModeFailed) {

@@ -1,5 +1,7 @@
 #include "platform/MsgMgr.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -263,6 +265,44 @@ TEST_F(MsgMgrTest, EachMessageReachesItsListThenOnMessageAndUpdatesTheState) {
          0,
          {"wheel 7864320"},
          [](tqInputStateRecord& s) { s.wheelDelta = 120; }},
+        // A wparam with its top bit set reaches a long argument as the
+        // 32-bit target reads it, sign-extended where long is wider.
+        {"wheel turned toward the user: negative on every target",
+         WM_MOUSEWHEEL,
+         PackWord(0, -120),
+         0,
+         {"wheel -7864320"},
+         [](tqInputStateRecord& s) { s.wheelDelta = -120; }},
+        {"double-click wparam with the top bit",
+         WM_LBUTTONDBLCLK,
+         0x80000001u,
+         Pack(7, 8),
+         {"dblclk 0 -2147483647 7 8"},
+         [](tqInputStateRecord& s) { s.buttonDown[0] = 1; }},
+        {"copy data wparam with the top bit",
+         WM_COPYDATA,
+         0x80000000u,
+         copyArg,
+         {Join("copydata", {copyArg, -2147483647L - 1})},
+         [](tqInputStateRecord&) {}},
+        {"timer id with the top bit",
+         WM_TIMER,
+         0xFFFFFFFEu,
+         0,
+         {"timer -2 0"},
+         [](tqInputStateRecord&) {}},
+        {"key code with the top bit: no keyDown entry",
+         WM_KEYDOWN,
+         0xFFFFFFFFu,
+         0,
+         {"keydown -1 0"},
+         [](tqInputStateRecord& s) { s.keyPressed = 1; }},
+        {"key up code with the top bit",
+         WM_KEYUP,
+         0x80000041u,
+         0,
+         {"keyup -2147483583 0"},
+         [](tqInputStateRecord& s) { s.keyReleased = 1; }},
         {"char has no list", WM_CHAR, 97, 1, {}, [](tqInputStateRecord&) {}},
         {"dead char has no list", WM_DEADCHAR, 94, 1, {}, [](tqInputStateRecord&) {}},
         {"an unlisted message", WM_NULL, 0, 0, {}, [](tqInputStateRecord&) {}},
@@ -346,7 +386,8 @@ TEST_F(MsgMgrTest, WheelTurnedTowardTheUserIsMinus120) {
     RegisterAll();
     const unsigned int wparam = PackWord(MK_SHIFT, -120);
     Send(WM_MOUSEWHEEL, wparam, Pack(100, 200));
-    EXPECT_EQ(gCalls.front(), Join("wheel", {static_cast<long>(wparam)}));
+    // -120 << 16 | MK_SHIFT, as the 32-bit target's long holds it.
+    EXPECT_EQ(gCalls.front(), "wheel -7864316");
     EXPECT_EQ(tqInputState.wheelDelta, -120);
 }
 
@@ -441,11 +482,13 @@ TEST_F(MsgMgrTest, ClearEmptiesEveryListAndMayRunAgain) {
 }
 
 TEST_F(MsgMgrTest, DestructionReleasesHandlersStorage) {
+    const tqtest::AllocationCounter counter;
     auto* mgr = new tqMsgMgr;
     mgr->onTimer.Add(OnTimer);
     mgr->onIdle.Add(OnIdle);
-    delete mgr; // the leak checker sees storage left behind
-    SUCCEED();
+    ASSERT_GT(counter.Live(), 1);
+    delete mgr;
+    EXPECT_EQ(counter.Live(), 0) << "handler storage left behind";
 }
 
 } // namespace

@@ -8,6 +8,9 @@ set -u
 probe=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+# Notices of these runs stay away from any debug viewer the user has open.
+export TQ_WIN32_DIR="$work/win32"
+mkdir -m 700 "$TQ_WIN32_DIR"
 
 TQ_WIN32_CALL_LOG=calls.log "$probe" >probe.out || { echo "FAIL: the probe's own checks"; exit 1; }
 affinity=$(sed -n 's/^affinity //p' probe.out)

@@ -25,7 +25,25 @@ public:
     // The boxes shown since construction or the last Take, oldest first.
     std::vector<MessageBoxSeen> Take();
     // "CAPTION: TEXT" per box, the form the host stand-in prints.
-    std::vector<std::string> TakeLines();
+    std::vector<std::string> TakeLines() {
+        std::vector<std::string> lines;
+        for (const MessageBoxSeen& box : Take()) {
+            lines.push_back(box.caption + ": " + box.text);
+        }
+        return lines;
+    }
+};
+
+// While it lives, the next `count` window creations of this thread fail, to
+// show what a failed CreateWindowExA does: on Windows a WH_CBT hook refuses
+// the creation of windows of `className`, on the host the stand-in fails
+// the next `count` CreateWindowExA calls.
+class RefusedCreations {
+public:
+    RefusedCreations(const char* className, int count);
+    ~RefusedCreations();
+    RefusedCreations(const RefusedCreations&) = delete;
+    RefusedCreations& operator=(const RefusedCreations&) = delete;
 };
 
 } // namespace tqtest

@@ -55,12 +55,12 @@ std::vector<MessageBoxSeen> MessageBoxes::Take() {
     return seen;
 }
 
-std::vector<std::string> MessageBoxes::TakeLines() {
-    std::vector<std::string> lines;
-    for (const MessageBoxSeen& box : Take()) {
-        lines.push_back(box.caption + ": " + box.text);
-    }
-    return lines;
+RefusedCreations::RefusedCreations(const char*, int count) {
+    tq::standin::FailCall("CreateWindowExA", count);
+}
+
+RefusedCreations::~RefusedCreations() {
+    tq::standin::ResetFailures();
 }
 
 } // namespace tqtest

@@ -4,6 +4,8 @@
 
 #include "winapi/Win32.h"
 
+#include <string>
+
 namespace tqtest {
 namespace {
 
@@ -75,12 +77,41 @@ std::vector<MessageBoxSeen> MessageBoxes::Take() {
     return taken;
 }
 
-std::vector<std::string> MessageBoxes::TakeLines() {
-    std::vector<std::string> lines;
-    for (const MessageBoxSeen& box : Take()) {
-        lines.push_back(box.caption + ": " + box.text);
+namespace {
+
+HHOOK tRefusing = nullptr;
+std::string* tRefusedClass = nullptr;
+int tRefusalsLeft = 0;
+
+LRESULT CALLBACK OnCreate(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_CREATEWND && tRefusalsLeft > 0 && tRefusedClass != nullptr) {
+        char name[256] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wparam), name, sizeof name);
+        if (lstrcmpiA(name, tRefusedClass->c_str()) == 0) {
+            --tRefusalsLeft;
+            return 1; // the creation fails
+        }
     }
-    return lines;
+    return CallNextHookEx(tRefusing, code, wparam, lparam);
+}
+
+} // namespace
+
+RefusedCreations::RefusedCreations(const char* className, int count) {
+    static std::string refused;
+    refused = className;
+    tRefusedClass = &refused;
+    tRefusalsLeft = count;
+    tRefusing = SetWindowsHookExA(WH_CBT, OnCreate, nullptr, GetCurrentThreadId());
+}
+
+RefusedCreations::~RefusedCreations() {
+    if (tRefusing != nullptr) {
+        UnhookWindowsHookEx(tRefusing);
+        tRefusing = nullptr;
+    }
+    tRefusedClass = nullptr;
+    tRefusalsLeft = 0;
 }
 
 } // namespace tqtest

@@ -1,8 +1,10 @@
 #include "tests/support/TestFiles.h"
 
+#include "core/Debug.h"
 #include "engine/File.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,30 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name) {
     return file;
 }
 
+namespace {
+MemoryFileOpener* gMemoryFileOpener = nullptr;
+}
+
+MemoryFileOpener::MemoryFileOpener() : saved_(tqFileOpenHook) {
+    assert(gMemoryFileOpener == nullptr && "one MemoryFileOpener at a time");
+    gMemoryFileOpener = this;
+    tqFileOpenHook = Open;
+}
+
+MemoryFileOpener::~MemoryFileOpener() {
+    tqFileOpenHook = saved_;
+    gMemoryFileOpener = nullptr;
+}
+
+tqFile* MemoryFileOpener::Open(const char* name, int) {
+    const auto it = gMemoryFileOpener->files.find(name);
+    if (it == gMemoryFileOpener->files.end()) {
+        tqDebugPrint(255, "File not Found:%s", name);
+        return nullptr;
+    }
+    return NewMemoryFile(it->second, name);
+}
+
 #if !defined(_WIN32)
 bool MakeFifo(const std::string& path) {
     return ::mkfifo(path.c_str(), 0600) == 0;
@@ -130,5 +156,17 @@ void SetEnvironment(const char* name, const char* value) {
 FileSizeLimit::FileSizeLimit(unsigned long long) {}
 FileSizeLimit::~FileSizeLimit() = default;
 #endif
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        had_ = true;
+        saved_ = old;
+    }
+    SetEnvironment(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    SetEnvironment(name_.c_str(), had_ ? saved_.c_str() : nullptr);
+}
 
 } // namespace tqtest

@@ -2,6 +2,7 @@
 // objects, so tests can feed the reader and the loader without a disk.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,43 @@ bool Exists(const std::string& path);
 // owns it. Its buffer is what tqFile frees, so it may be deleted normally.
 tqFile* NewMemoryFile(std::string_view bytes, const char* name = "memory");
 
+// Serves tqFileOpen from `files` (name to bytes) while it lives: installs
+// itself as tqFileOpenHook and puts back the opener it found. A name not in
+// `files` gives null and the default opener's notice "File not Found:<name>".
+// One at a time; the hook is a plain function.
+class MemoryFileOpener {
+public:
+    MemoryFileOpener();
+    ~MemoryFileOpener();
+    MemoryFileOpener(const MemoryFileOpener&) = delete;
+    MemoryFileOpener& operator=(const MemoryFileOpener&) = delete;
+
+    std::map<std::string, std::string> files;
+
+private:
+    static tqFile* Open(const char* name, int flags);
+    tqFile* (*saved_)(const char*, int);
+};
+
 // Host facilities some tests need; false where the platform has none.
 bool MakeFifo(const std::string& path);
 // Sets, or with null removes, an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
+
+// Sets an environment variable while it lives, then puts back what was there
+// (the test main's private TQ_WIN32_DIR, for one).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string saved_;
+    bool had_ = false;
+};
 
 // Lowers this process's soft file-size limit (ulimit -f) while it lives;
 // inactive where the platform has no such limit.

@@ -85,7 +85,8 @@ begin "without a viewer the encoder runs as before"
 rc=$?
 [ "$rc" = 0 ] || fail "exit status $rc"
 tr -d '\r' <quiet.out | grep -qx 'M31870265:Compression_Ratio: 400.000000 %' || fail "stdout: $(cat quiet.out)"
-[ -s quiet.err ] && fail "stderr: $(cat quiet.err)"
+# Only the missing table's warning, nothing about the absent viewer.
+[ "$(grep -vc 'warning: cannot open the table' quiet.err)" = 0 ] || fail "stderr: $(cat quiet.err)"
 end
 
 if [ "$host_only" = 1 ]; then

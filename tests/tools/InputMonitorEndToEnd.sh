@@ -97,6 +97,17 @@ if [ -z "${TQ_RUN:-}" ]; then
 fi
 end
 
+# Such a class would take the window's messages: the monitor would never
+# end, not even by its timer.
+begin "a title that names a system class ends at once with status 1"
+for title in Button static; do
+    timeout 60 "${runner[@]}" "$monitor" --seconds 1 --title "$title" >bad.out 2>bad.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "$title: exit status $status: $(cat bad.err)"
+    grep -q "names a window class that is not ours" bad.err || fail "$title: $(cat bad.err)"
+done
+end
+
 begin "--messages names the messages"
 start_monitor --size 200x100 --seconds 20 --messages && {
     post keydown 65 1 0x0123 0 0 close 0 0

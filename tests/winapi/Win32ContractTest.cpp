@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -375,6 +376,75 @@ TEST_F(Win32Contract, CursorsIconsComAndModules) {
     SetLastError(0);
     EXPECT_EQ(GetModuleHandleA("tq-no-such-module.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+} // namespace
+
+namespace {
+
+// Whether a process still runs, as the output writer asks it before it
+// removes a temporary file that names the process as its writer.
+TEST(Win32ProcessContract, ARunningProcessReadsStillActiveAnIdNoProcessHasFails) {
+    const DWORD self = GetCurrentProcessId();
+    EXPECT_NE(self, 0u);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, self);
+    ASSERT_NE(process, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(CloseHandle(process));
+
+    // Odd, which no Windows process id is, and above every Linux pid_max.
+    SetLastError(0);
+    EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0x7FFFFFFFu), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace
+
+namespace {
+
+// The classes every process has: any module finds them, and their
+// procedure is the system's. A program that takes a found class as its own
+// would get that procedure for its window.
+TEST(Win32ClassContract, SystemClassesAreFoundByAnyModuleAndStay) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    for (const char* name : {"Button", "Static", "Edit", "ListBox", "ScrollBar", "ComboBox"}) {
+        SCOPED_TRACE(name);
+        WNDCLASSEXA found{};
+        found.cbSize = sizeof found;
+        EXPECT_TRUE(GetClassInfoExA(self, name, &found));
+        EXPECT_NE(found.lpfnWndProc, nullptr);
+        EXPECT_NE(found.lpfnWndProc, &ContractProc);
+        WNDCLASSEXA system{};
+        system.cbSize = sizeof system;
+        EXPECT_TRUE(GetClassInfoExA(nullptr, name, &system)) << "the system's, without a module";
+    }
+}
+
+// A destroyed window's handle does not come back for the windows made soon
+// after: a stale handle fails instead of reaching another window.
+TEST_F(Win32Contract, HandlesOfDestroyedWindowsAreNotReusedSoon) {
+    std::vector<HWND> seen;
+    for (int i = 0; i < 64; ++i) {
+        HWND made = CreateWindowExA(0, className.c_str(), "short-lived", WS_POPUP, 0, 0, 10, 10,
+                                    nullptr, nullptr, instance, nullptr);
+        ASSERT_NE(made, nullptr);
+        for (HWND earlier : seen) {
+            ASSERT_NE(made, earlier) << "window " << i << " got an earlier window's handle";
+        }
+        seen.push_back(made);
+        ASSERT_TRUE(DestroyWindow(made));
+    }
+    window = Create(WS_POPUP, 0, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (HWND stale : seen) {
+        EXPECT_NE(stale, window);
+        EXPECT_FALSE(IsWindow(stale));
+        SetLastError(0);
+        EXPECT_EQ(GetWindowLongA(stale, GWL_STYLE), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
 }
 
 } // namespace

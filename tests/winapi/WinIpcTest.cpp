@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,14 +79,14 @@ protected:
         tqtest::ResetStandIn();
         // The stand-in serves only a directory of the user's alone.
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        tqtest::SetEnvironment("TQ_WIN32_DIR", dir.c_str());
+        privateDir.emplace("TQ_WIN32_DIR", dir.c_str());
     }
     void TearDown() override {
         if (child > 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        tqtest::SetEnvironment("TQ_WIN32_DIR", nullptr);
+        privateDir.reset();
     }
 
     // Starts the target and waits for its "ready" line.
@@ -125,6 +126,7 @@ protected:
 
     tqtest::ScratchDir scratch;
     const std::string dir = scratch.path();
+    std::optional<tqtest::ScopedEnvironment> privateDir;
     pid_t child = -1;
     int from = -1;
 };
