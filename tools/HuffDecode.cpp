@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -93,10 +94,21 @@ static int Run(int argc, char** argv) {
         std::fprintf(stderr, "tq_huff_decode: cannot read '%s'\n", encodedName);
         return kUsage;
     }
-    std::vector<unsigned char> out;
-    const tqHuffDecoder::Result r =
-        decoder.Decode(reinterpret_cast<const unsigned char*>(encoded->begin),
-                       static_cast<std::size_t>(encoded->GetSize()), count, out);
+    // With a count the output is decoded straight into memory of its size,
+    // left uninitialised: each byte is written once, by the thread that
+    // decoded it.
+    std::vector<unsigned char> grown;
+    std::unique_ptr<unsigned char[]> counted;
+    const auto* data = reinterpret_cast<const unsigned char*>(encoded->begin);
+    const auto size = static_cast<std::size_t>(encoded->GetSize());
+    tqHuffDecoder::Result r;
+    if (count >= 0) {
+        counted.reset(new unsigned char[static_cast<std::size_t>(count)]);
+        r = decoder.DecodeCounted(data, size, count, counted.get());
+    } else {
+        r = decoder.Decode(data, size, count, grown);
+    }
+    const unsigned char* out = counted ? counted.get() : grown.data();
     const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(encoded->GetSize());
     // Released before OUTPUT is written, so OUTPUT may be ENCODED.
     delete encoded;
@@ -144,7 +156,7 @@ static int Run(int argc, char** argv) {
     }
 
     int error = 0;
-    if (!tqWriteOutputFile(outputName, out.data(), out.size(), &error)) {
+    if (!tqWriteOutputFile(outputName, out, static_cast<std::size_t>(r.decoded), &error)) {
         std::fprintf(stderr, "tq_huff_decode: cannot write output file '%s': %s\n", outputName,
                      std::strerror(error));
         return kFault;
