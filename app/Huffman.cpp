@@ -2,8 +2,8 @@
 
 #include "core/Expr.h"
 #include "core/Reader.h"
+#include "core/Startup.h"
 #include "engine/File.h"
-#include "engine/Startup.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 // Every decode is checked against its input once. Built with TQ_HUF0_DIR
 // (a build of huff0, the four-stream Huffman coder, kept outside the tree),
 // huff0's own packing and decoding loops run beside ours on the same bytes.
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/HuffmanPack.h"
-#include "tools/HuffDecoder.h"
 
 #include <benchmark/benchmark.h>
 

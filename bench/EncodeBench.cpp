@@ -7,9 +7,9 @@
 // counts, follow. `--tq_mib=N` sets the input size (default 64 MiB),
 // `--tq_corpus=DIR` the corpus (default build/bench-data/corpus).
 #include "app/Huffman.h"
+#include "app/HuffmanCodeLengths.h"
 #include "app/HuffmanPack.h"
 #include "tests/app/ReferencePacker.h"
-#include "tools/HuffmanCodes.h"
 #include "tools/Samples.h"
 
 #include <benchmark/benchmark.h>
@@ -130,11 +130,11 @@ Table MakeTable(const Bytes& input, std::uint32_t extraBits) {
             weights.push_back(counts[s]);
         }
     }
-    std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
+    std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
     for (std::uint32_t& length : lengths) {
         length = length + extraBits < 32 ? length + extraBits : 32;
     }
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
     Table table{};
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         std::uint32_t code = 0;

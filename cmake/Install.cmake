@@ -59,10 +59,12 @@ add_library(tq::tq ALIAS tq_all)
 install(TARGETS ${TQ_INSTALL_LIBRARIES} tq_all EXPORT tqTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
+# app/ is the whole codec (encoder, decoder, table text and checker); the
+# packer's own parts (HuffmanPackSize.h, ...) are not part of its interface.
 foreach(dir winapi core engine platform particles app)
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir})
     install(DIRECTORY ${dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tq
-      COMPONENT development FILES_MATCHING PATTERN "*.h")
+      COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "HuffmanPack?*.h" EXCLUDE)
   endif()
 endforeach()
 
@@ -86,7 +88,7 @@ endforeach()
 install(TARGETS ${TQ_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT programs)
 
-# Manual pages, one per installed program (Windows users read README).
+# Manual pages, one per installed program (Windows users read README and docs).
 if(NOT WIN32)
   foreach(program ${TQ_INSTALL_PROGRAMS})
     if(EXISTS ${PROJECT_SOURCE_DIR}/man/${program}.1)
@@ -96,6 +98,7 @@ if(NOT WIN32)
   endforeach()
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT programs)
 
 set(CPACK_PACKAGE_NAME m31870265-kodr)
 set(CPACK_PACKAGE_VENDOR "the tq framework developers")

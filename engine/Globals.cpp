@@ -1,6 +1,6 @@
 #include "engine/Globals.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 
 // Empty from load time; the step gives their exit action, releasing the
 // storage, its place in the exit order.

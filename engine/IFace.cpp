@@ -1,7 +1,7 @@
 #include "engine/IFace.h"
 
+#include "core/Startup.h"
 #include "engine/File.h"
-#include "engine/Startup.h"
 #include "particles/Register.h"
 #include "platform/MsgMgr.h"
 #include "platform/RDevice.h"

@@ -12,11 +12,11 @@
 //   3-4    bit-flip mask of the codes (its top 16 bits)
 //   5      the count, without a round trip
 //   rest   the stream, or the input, at most kMaxInput bytes
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
+#include "app/HuffmanCodeLengths.h"
 #include "fuzz/FuzzCheck.h"
-#include "tests/tools/ReferenceDecoder.h"
-#include "tools/HuffDecoder.h"
-#include "tools/HuffmanCodes.h"
+#include "tests/app/ReferenceDecoder.h"
 #include "tools/Samples.h"
 
 #include <algorithm>
@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t mask = static_cast<std::uint32_t>(At(data, size, 3)) << 24 |
                                static_cast<std::uint32_t>(At(data, size, 4)) << 16;
-    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
+    const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
     for (const std::uint32_t length : lengths) {
         if (length > 32) {
             return 0; // tq_make_hufftable refuses such tables too
         }
     }
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
 
     tqHuffman h;
     h.codes.Resize(256);

@@ -4,8 +4,8 @@
 // that matches its counts, and writing the mesh back gives the same bytes
 // but for the format bits SetFormat drops. Clone and Convert of what was
 // read stay inside both meshes' storage.
+#include "core/ChunkBuffer.h"
 #include "fuzz/FuzzCheck.h"
-#include "particles/ChunkBuffer.h"
 #include "platform/MeshBase.h"
 #include "platform/MeshChunk.h"
 

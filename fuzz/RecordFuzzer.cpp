@@ -4,8 +4,8 @@
 // byte, or too few bytes); an accepted one advances by the record's size and
 // writes back byte for byte. The rest of the input, as text, goes through the
 // property parsers.
+#include "core/ChunkBuffer.h"
 #include "fuzz/FuzzCheck.h"
-#include "particles/ChunkBuffer.h"
 #include "particles/Record.h"
 #include "particles/Value.h"
 

@@ -5,8 +5,9 @@
 // Factories and Clone hand a new emitter to the caller, who deletes it.
 #pragma once
 
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
+#include "particles/FieldTable.h"
 
 #include <cstdint>
 
@@ -71,46 +72,37 @@ public:
 
 // origin + u * Vec: the segment from the origin to origin + Vec, never its
 // far end. One draw.
-class tqEmitterLine : public tqEmitter {
+class tqEmitterLine : public tqFieldTable<tqEmitterLine, tqEmitter> {
 public:
     static constexpr const char* kTypeName = "Line";
 
     TQVEC3 Vec{2.0f, 0.0f, 0.0f};
 
-    const char* TypeName() override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqEmitter* Clone() override;
+    static constexpr auto Fields() { return std::array{Vector("Vec", &tqEmitterLine::Vec)}; }
+
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
 };
 
 // The outline of the parallelogram with corners origin +- VecU +- VecV; its
 // interior is never produced. Two draws: the edge, then where along it.
-class tqEmitterRect : public tqEmitter {
+class tqEmitterRect : public tqFieldTable<tqEmitterRect, tqEmitter> {
 public:
     static constexpr const char* kTypeName = "Rect";
 
     TQVEC3 VecU{1.0f, 0.0f, 0.0f};
     TQVEC3 VecV{0.0f, 0.0f, 1.0f};
 
-    const char* TypeName() override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqEmitter* Clone() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("VecU", &tqEmitterRect::VecU),
+                          Vector("VecV", &tqEmitterRect::VecV)};
+    }
+
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
 };
 
 // The filled parallelogram origin + a * VecU + b * VecV, a in [-RU, RU),
 // b in [-RV, RV). Two draws.
-class tqEmitterPlane : public tqEmitter {
+class tqEmitterPlane : public tqFieldTable<tqEmitterPlane, tqEmitter> {
 public:
     static constexpr const char* kTypeName = "Plane";
 
@@ -119,21 +111,19 @@ public:
     float RU = 2.0f;
     float RV = 2.0f;
 
-    const char* TypeName() override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqEmitter* Clone() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("VecU", &tqEmitterPlane::VecU),
+                          Vector("VecV", &tqEmitterPlane::VecV), Scalar("RU", &tqEmitterPlane::RU),
+                          Scalar("RV", &tqEmitterPlane::RV)};
+    }
+
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
 };
 
 // A flat ring in the plane through the origin perpendicular to Normal, from
 // Radius out to Radius + Width. Four draws; directions come from a cube, so
 // they are not uniform in angle. A zero cross product yields the origin.
-class tqEmitterDisk : public tqEmitter {
+class tqEmitterDisk : public tqFieldTable<tqEmitterDisk, tqEmitter> {
 public:
     static constexpr const char* kTypeName = "Disk";
 
@@ -141,35 +131,30 @@ public:
     float Radius = 2.0f;
     float Width = 2.0f;
 
-    const char* TypeName() override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqEmitter* Clone() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Normal", &tqEmitterDisk::Normal),
+                          Scalar("Radius", &tqEmitterDisk::Radius),
+                          Scalar("Width", &tqEmitterDisk::Width)};
+    }
+
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
 };
 
 // A spherical shell from Radius out to Radius + Width around the origin.
 // Four draws; directions come from a cube (denser towards its corners).
-class tqEmitterSphere : public tqEmitter {
+class tqEmitterSphere : public tqFieldTable<tqEmitterSphere, tqEmitter> {
 public:
     static constexpr const char* kTypeName = "Sphere";
 
     float Radius = 2.0f;
     float Width = 2.0f;
 
-    const char* TypeName() override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqEmitter* Clone() override;
+    static constexpr auto Fields() {
+        return std::array{Scalar("Radius", &tqEmitterSphere::Radius),
+                          Scalar("Width", &tqEmitterSphere::Width)};
+    }
+
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
 };
 
 // The factories the emitter register files under the type names: each

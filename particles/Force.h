@@ -5,8 +5,9 @@
 // a particle loop may call it for every particle and force of every step.
 #pragma once
 
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
+#include "particles/FieldTable.h"
 #include "particles/Value.h"
 
 #include <cstdint>
@@ -46,64 +47,52 @@ protected:
 // velocity += Acc * dt, whatever the mass. Its GetProperty reports the
 // vector per component (index 0, 1, 2 for x, y, z) in "%3.4f", width 10,
 // while SetProperty takes the whole vector at index 0.
-class tqForceAcceler : public tqForce {
+class tqForceAcceler : public tqFieldTable<tqForceAcceler, tqForce> {
 public:
     static constexpr const char* kTypeName = "Acc";
 
     TQVEC3 Acc{0.0f, -1.0f, 0.0f};
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
+    static constexpr auto Fields() { return std::array{Vector("Acc", &tqForceAcceler::Acc)}; }
+
     const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
-// velocity += Acc * (Force / mass * dt).
-class tqForcePush : public tqForceAcceler {
+// velocity += Acc * (Force / mass * dt); Acc reads whole at index 0.
+class tqForcePush : public tqFieldTable<tqForcePush, tqForceAcceler> {
 public:
     static constexpr const char* kTypeName = "Push";
 
     float Force = 10.0f;
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Acc", &tqForcePush::Acc), Scalar("Force", &tqForcePush::Force)};
+    }
+
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
 // Inverse-square pull towards the centre: velocity += n * (GForce / |d|^2 * dt)
 // with d from the particle to the centre and n = d normalised.
-class tqForceGravity : public tqForce {
+class tqForceGravity : public tqFieldTable<tqForceGravity, tqForce> {
 public:
     static constexpr const char* kTypeName = "Gravity";
 
     TQVEC3 Pos;
     float GForce = 100.0f;
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Pos", &tqForceGravity::Pos),
+                          Scalar("GForce", &tqForceGravity::GForce)};
+    }
+
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
 // Swirl around the axis Vec through the centre, falling off with the
 // distance: velocity += (n x Vec) * (Force / |d| * dt), d from the centre.
-class tqForceTwirl : public tqForce {
+class tqForceTwirl : public tqFieldTable<tqForceTwirl, tqForce> {
 public:
     static constexpr const char* kTypeName = "Twirl";
 
@@ -111,20 +100,17 @@ public:
     TQVEC3 Vec{0.0f, 1.0f, 0.0f};
     float Force = 10.0f;
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Pos", &tqForceTwirl::Pos), Vector("Vec", &tqForceTwirl::Vec),
+                          Scalar("Force", &tqForceTwirl::Force)};
+    }
+
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
 // Moves the position itself around the axis Vec through the centre:
 // position += (n x Vec) * (Force * dt), whatever the distance.
-class tqForceRotate : public tqForce {
+class tqForceRotate : public tqFieldTable<tqForceRotate, tqForce> {
 public:
     static constexpr const char* kTypeName = "Rotate";
 
@@ -132,19 +118,16 @@ public:
     TQVEC3 Vec{0.0f, 1.0f, 0.0f};
     float Force = 10.0f;
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Pos", &tqForceRotate::Pos), Vector("Vec", &tqForceRotate::Vec),
+                          Scalar("Force", &tqForceRotate::Force)};
+    }
+
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
 // position += Vec * (Amplify * sin(Frequency * time)), NOT scaled by dt.
-class tqForceWave : public tqForce {
+class tqForceWave : public tqFieldTable<tqForceWave, tqForce> {
 public:
     static constexpr const char* kTypeName = "Wave";
 
@@ -152,15 +135,13 @@ public:
     float Amplify = 0.05f;
     float Frequency = 10.0f;
 
-    const char* const* GetPropertyNames(int& count) override;
-    const char* SetProperty(int index, char* text) override;
-    const char* GetProperty(int index, int& width) override;
-    const char* TypeName() override;
+    static constexpr auto Fields() {
+        return std::array{Vector("Vec", &tqForceWave::Vec),
+                          Scalar("Amplify", &tqForceWave::Amplify),
+                          Scalar("Frequency", &tqForceWave::Frequency)};
+    }
+
     bool Apply(float dt, TQVEC3* position, TQVEC3* velocity, float mass, float time) override;
-    int SerializedSize() override;
-    bool Write(tqChunkBuffer* buffer) override;
-    bool Read(tqChunkBuffer* buffer) override;
-    tqForce* Clone() override;
 };
 
 // The factories the force register files under the type names: each returns

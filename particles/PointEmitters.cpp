@@ -1,6 +1,5 @@
 #include "particles/PointEmitters.h"
 
-#include "particles/RecordFields.h"
 #include "particles/Value.h"
 #include "platform/MeshChunk.h"
 
@@ -9,15 +8,13 @@
 
 namespace {
 
-constexpr const char* const kFileProperty[] = {"File"};
-
 // Name field, count, then x, y, z per point.
 constexpr std::int64_t kPointsHeader = 7 + 4;
 constexpr std::int64_t kPointBytes = 12;
 // Name field, then the chunk's id and size ahead of its payload.
 constexpr std::int64_t kMeshHeader = 5 + kMeshChunkHeaderBytes;
-static_assert(kPointsHeader == tq::record::RecordBytes<>(tqEmitterPoints::kTypeName) + 4);
-static_assert(kMeshHeader == tq::record::RecordBytes<>(tqEmitterMesh::kTypeName) + 8);
+static_assert(kPointsHeader == sizeof("Points") + 4);
+static_assert(kMeshHeader == sizeof("Mesh") + 8);
 
 int SaturatedSize(std::int64_t bytes) {
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int>(bytes);
@@ -71,12 +68,6 @@ bool TrianglesInside(const tqMeshBase& mesh) {
 } // namespace
 
 // [SECTION] tqEmitterPoints
-
-tqEmitterPoints::~tqEmitterPoints() = default;
-
-const char* tqEmitterPoints::TypeName() {
-    return kTypeName;
-}
 
 int tqEmitterPoints::SerializedSize() {
     return SaturatedSize(PointsRecordBytes(points.count));
@@ -135,11 +126,6 @@ TQVEC3 tqEmitterPoints::Emit(const TQVEC3& origin) {
     return {origin.x + p.x, origin.y + p.y, origin.z + p.z};
 }
 
-const char* const* tqEmitterPoints::GetPropertyNames(int& count) {
-    count = 1;
-    return kFileProperty;
-}
-
 void tqEmitterPoints::CopyFromMesh(tqMeshBase* mesh) {
     if (mesh == nullptr) {
         return;
@@ -158,12 +144,6 @@ void tqEmitterPoints::CopyFromMesh(tqMeshBase* mesh) {
 }
 
 // [SECTION] tqEmitterMesh
-
-tqEmitterMesh::~tqEmitterMesh() = default;
-
-const char* tqEmitterMesh::TypeName() {
-    return kTypeName;
-}
 
 int tqEmitterMesh::SerializedSize() {
     return SaturatedSize(kMeshHeader + std::int64_t{mesh.vertexBytes} + mesh.indexBytes + 20);
@@ -248,11 +228,6 @@ TQVEC3 tqEmitterMesh::Emit(const TQVEC3& origin) {
     const float t = static_cast<float>(tq::draw::Next()) * u * tq::draw::kUnit;
     return {origin.x + p[0].x + t * e1.x + s * e2.x, origin.y + p[0].y + t * e1.y + s * e2.y,
             origin.z + p[0].z + t * e1.z + s * e2.z};
-}
-
-const char* const* tqEmitterMesh::GetPropertyNames(int& count) {
-    count = 1;
-    return kFileProperty;
 }
 
 // [SECTION] Factories

@@ -10,7 +10,18 @@
 #include "particles/Emitter.h"
 #include "platform/MeshBase.h"
 
-class tqEmitterPoints : public tqEmitter {
+// What the two share: the type name and the "File" property table.
+template <class Derived> class tqDataEmitter : public tqEmitter {
+public:
+    const char* TypeName() override { return Derived::kTypeName; }
+    const char* const* GetPropertyNames(int& count) override {
+        static constexpr const char* const names[] = {"File"};
+        count = 1;
+        return names;
+    }
+};
+
+class tqEmitterPoints : public tqDataEmitter<tqEmitterPoints> {
 public:
     static constexpr const char* kTypeName = "Points";
 
@@ -20,8 +31,6 @@ public:
     tqEmitterPoints(const tqEmitterPoints&) = delete;
     tqEmitterPoints& operator=(const tqEmitterPoints&) = delete;
 
-    ~tqEmitterPoints() override;
-    const char* TypeName() override;
     // 7 + 4 + 12 * count; INT32_MAX for a list too long for any record.
     int SerializedSize() override;
     bool Write(tqChunkBuffer* buffer) override;
@@ -31,21 +40,18 @@ public:
     tqEmitter* Clone() override;
     // origin + one of the points, one draw; the origin, no draw, when empty.
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
     // Replaces the list by the first three floats of every vertex of `mesh`;
     // a mesh without vertex data leaves the list as it was. Bytes that a
     // vertex's three floats would take past the end of the data read as 0.
     virtual void CopyFromMesh(tqMeshBase* mesh);
 };
 
-class tqEmitterMesh : public tqEmitter {
+class tqEmitterMesh : public tqDataEmitter<tqEmitterMesh> {
 public:
     static constexpr const char* kTypeName = "Mesh";
 
     tqMeshBase mesh; // empty after construction; built by Read, Clone or in place
 
-    ~tqEmitterMesh() override;
-    const char* TypeName() override;
     // 5 + 8 + MeshChunkPayloadSize: 33 + vertexBytes + indexBytes.
     int SerializedSize() override;
     // The name field and the mesh chunk; true even when the chunk reports a
@@ -60,7 +66,6 @@ public:
     // draw when there is no triangle, and after the first draw when the mesh
     // has no vertex data or the triangle names a vertex that does not exist.
     TQVEC3 Emit(const TQVEC3& origin) override;
-    const char* const* GetPropertyNames(int& count) override;
 };
 
 // The factories the emitter register files under "Points" and "Mesh".

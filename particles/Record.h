@@ -5,7 +5,7 @@
 // hand it here. Nothing allocates except a growing buffer's storage.
 #pragma once
 
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 
 // NameFieldSize(typeName) + 4 * floatCount.
 int RecordSize(const char* typeName, int floatCount);

@@ -1,6 +1,6 @@
 #include "particles/Register.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 #include "particles/Emitter.h"
 #include "particles/Force.h"
 #include "particles/PointEmitters.h"

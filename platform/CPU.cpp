@@ -1,6 +1,6 @@
 #include "platform/CPU.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -1,6 +1,6 @@
 #include "platform/MeshBase.h"
 
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 #include "platform/RDevice.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "platform/MeshChunk.h"
 
+#include "core/ChunkBuffer.h"
 #include "core/Debug.h"
-#include "particles/ChunkBuffer.h"
 #include "platform/MeshBase.h"
 
 #include <cstring>

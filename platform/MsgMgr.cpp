@@ -1,6 +1,6 @@
 #include "platform/MsgMgr.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 
 tqInputStateRecord tqInputState;
 tqMsgMgr g_tqMsgMgr TQ_STARTUP(tq::startup::kMsgMgr);

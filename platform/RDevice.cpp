@@ -1,6 +1,6 @@
 #include "platform/RDevice.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 
 tqRDevice g_tqRDevice TQ_STARTUP(tq::startup::kRDevice);
 

@@ -1,6 +1,6 @@
 #include "platform/Timer.h"
 
-#include "engine/Startup.h"
+#include "core/Startup.h"
 #include "winapi/Win32.h"
 
 #include <cstdlib>

@@ -34,14 +34,17 @@ check() { # check DESCRIPTION COMMAND...
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 for f in "bin/M31870265_Kodr$exe" "bin/tq_make_hufftable$exe" "bin/tq_debug_viewer$exe" \
     "bin/tq_input_monitor$exe" "bin/tq_table_check$exe" "bin/tq_huff_decode$exe" \
-    include/tq/platform/App.h \
+    include/tq/platform/App.h include/tq/core/ChunkBuffer.h include/tq/core/Startup.h \
     include/tq/core/List.h include/tq/engine/File.h include/tq/winapi/Win32.h \
-    lib/libtq_core.a lib/libtq_engine.a lib/cmake/tq/tqConfig.cmake \
+    include/tq/app/Huffman.h include/tq/app/HuffmanPack.h include/tq/app/HuffDecoder.h \
+    include/tq/app/TableText.h include/tq/app/HuffmanCodeLengths.h \
+    lib/libtq_core.a lib/libtq_engine.a lib/libtq_app.a lib/cmake/tq/tqConfig.cmake \
     lib/cmake/tq/tqConfigVersion.cmake lib/cmake/tq/tqTargets.cmake; do
     check "installed $f" test -f "$prefix/$f"
 done
 for f in "bin/core_tests$exe" "bin/tq_make_random_case$exe" "bin/encode_fuzzer$exe" \
-    "bin/tq_bench_encode$exe"; do
+    "bin/tq_bench_encode$exe" include/tq/app/HuffmanPackKernels.h include/tq/tools \
+    include/tq/particles/ChunkBuffer.h include/tq/engine/Startup.h; do
     check "not installed: $f" test ! -e "$prefix/$f"
 done
 if [[ $target == host ]]; then

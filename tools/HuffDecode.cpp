@@ -3,10 +3,10 @@
 // only after the whole stream decoded, through the encoder's own safe
 // replacement. Exit status: 0 done; 1 the table or the stream cannot be
 // decoded, or OUTPUT cannot be written; 2 usage, or an unreadable file.
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
 #include "engine/File.h"
-#include "tools/HuffDecoder.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // tq_make_hufftable: counts the bytes of a file and writes a Huffman code
 // table for it in the encoder's text format.
 
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 #include "tools/Samples.h"
 
 #include <array>
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
             weights.push_back(counts[s]);
         }
     }
-    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
+    const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (lengths[i] > kMaxCodeLength) {
             std::fprintf(
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
 
     std::string text =
         "// Huffman code for " + DisplayName(argv[1]) + ", " + std::to_string(total) + " bytes\r\n";

@@ -1,8 +1,8 @@
 // tq_particles: the framework's particle system made visible. Builds an
 // emitter and forces by type name through the registers, emits particles,
 // steps them with the forces and draws where they end up (see --help).
+#include "core/ChunkBuffer.h"
 #include "core/Vec3.h"
-#include "particles/ChunkBuffer.h"
 #include "particles/Emitter.h"
 #include "particles/Force.h"
 #include "particles/Register.h"

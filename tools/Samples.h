@@ -1,7 +1,7 @@
-// Deterministic sample inputs for the encoder's tests and benchmarks. Every
-// generator uses integer maths and its own PRNG only, so the same arguments
-// give the same bytes on every platform and compiler. Each one replaces
-// `out` and allocates what it writes.
+// The deterministic inputs tq_make_sample writes, which the encoder's tests
+// and benchmarks draw as well. Every generator uses integer maths and its
+// own PRNG only, so the same arguments give the same bytes on every platform
+// and compiler. Each one replaces `out` and allocates what it writes.
 #pragma once
 
 #include <cstddef>

@@ -15,9 +15,11 @@
 #include <objbase.h>
 #else
 #include "winapi/WinCom.h"
-#include "winapi/WinGdi.h"
+#include "winapi/WinCursor.h"
+#include "winapi/WinDisplay.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinMM.h"
+#include "winapi/WinMessage.h"
 #include "winapi/WinTypes.h"
-#include "winapi/WinUser.h"
+#include "winapi/WinWindow.h"
 #endif

@@ -1,11 +1,13 @@
 // [SECTION] Cursor and icon objects
 // [SECTION] Loading and destroying
 // [SECTION] The current cursor, its display count and its clip
+#include "winapi/WinCursor.h"
+
 #include "winapi/StandInTest.h"
+#include "winapi/WinDisplay.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinTrace.h"
-#include "winapi/WinUser.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,13 @@
 // [SECTION] Display modes
 // [SECTION] Metrics and frames
 // [SECTION] Device contexts
+#include "winapi/WinDisplay.h"
+
 #include "winapi/StandInTest.h"
-#include "winapi/WinGdi.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinTrace.h"
-#include "winapi/WinUser.h"
+#include "winapi/WinWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,7 +118,7 @@ LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags) {
             return DISP_CHANGE_SUCCESSFUL;
         }
     }
-    winapi::user::SendDisplayChange(wanted.bits, wanted.width, wanted.height);
+    winapi::window::SendDisplayChange(wanted.bits, wanted.width, wanted.height);
     return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -271,18 +272,18 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
 
 HDC WINAPI GetDC(HWND window) {
     if (Call("GetDC", ERROR_NOT_ENOUGH_MEMORY, "%s",
-             window == winapi::user::Desktop() ? "desktop" : Handle(window).c_str())) {
+             window == winapi::window::Desktop() ? "desktop" : Handle(window).c_str())) {
         return nullptr;
     }
-    if (window == winapi::user::Desktop()) {
+    if (window == winapi::window::Desktop()) {
         window = nullptr;
     }
-    if (window != nullptr && !winapi::user::IsLiveWindow(window)) {
+    if (window != nullptr && !winapi::window::IsLiveWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     const bool kept =
-        window != nullptr && (winapi::user::ClassStyle(window) & (CS_OWNDC | CS_CLASSDC)) != 0;
+        window != nullptr && (winapi::window::ClassStyle(window) & (CS_OWNDC | CS_CLASSDC)) != 0;
     Lock lock(D().mutex);
     if (kept) {
         for (HDC__* dc : D().contexts) {
@@ -297,11 +298,11 @@ HDC WINAPI GetDC(HWND window) {
 
 int WINAPI ReleaseDC(HWND window, HDC dc) {
     if (Call("ReleaseDC", ERROR_DC_NOT_FOUND, "%s, %s",
-             window == winapi::user::Desktop() ? "desktop" : Handle(window).c_str(),
+             window == winapi::window::Desktop() ? "desktop" : Handle(window).c_str(),
              Handle(dc).c_str())) {
         return 0;
     }
-    if (window == winapi::user::Desktop()) {
+    if (window == winapi::window::Desktop()) {
         window = nullptr;
     }
     Lock lock(D().mutex);

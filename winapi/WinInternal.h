@@ -1,13 +1,52 @@
-// What the stand-in's parts tell each other: the clock, the screen, the
-// windows and device contexts. Internal to winapi/.
+// What the stand-in's parts tell each other: the clock, this program's
+// module, names, the screen, the window table and the cursors. Internal to
+// winapi/.
 #pragma once
 
+#include "winapi/WinIpc.h"
+#include "winapi/WinMessage.h"
 #include "winapi/WinTypes.h"
+#include "winapi/WinWindow.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A window of this process, or a stand-in for one of another process.
+struct HWND__ {
+    std::string className;
+    std::string title;
+    WNDPROC proc = nullptr;
+    UINT classStyle = 0;
+    HINSTANCE instance = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr; // a parent window; null for top-level windows
+    RECT rect{};           // the window rectangle, screen coordinates
+    LONG id = 0;
+    LONG userData = 0;
+    std::thread::id owner;
+    bool painted = false;
+    bool placed = false; // WM_MOVE and WM_SIZE went out once
+    bool destroying = false;
+    std::string remoteSocket; // set for windows of other processes
+    winapi::ipc::Published published;
+};
 
 namespace winapi {
 
 // GetTickCount without a trace of its own.
 DWORD TickCount();
+
+// This program's module handle.
+HINSTANCE Self();
+
+// Class names and titles compare as Win32 compares them: ASCII letters
+// without regard to case.
+bool SameName(const char* a, const std::string& b);
 
 namespace display {
 // The current display mode.
@@ -21,14 +60,74 @@ void ForgetWindow(HWND window);
 void Reset();
 } // namespace display
 
-namespace user {
+// The window table: classes and windows (winapi/WinWindow.cpp) with the
+// queues and timers of their threads (winapi/WinMessage.cpp), under one
+// mutex so that a window and everything queued for it go together.
+namespace window {
+
+struct WindowClass {
+    std::string name;
+    ATOM atom;
+    WNDCLASSEXA info;
+};
+
+struct Posted {
+    MSG msg;
+    std::thread::id thread;
+};
+
+struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    DWORD due;
+    std::thread::id thread;
+};
+
+struct Quit {
+    std::thread::id thread;
+    int code;
+};
+
+// Reached from before main to the last exit action (the application
+// object's teardown destroys its window), so it is never destroyed.
+// Tables are guarded by `mutex`; no window procedure runs while it is held.
+struct State {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::vector<std::unique_ptr<HWND__>> windows;
+    std::vector<std::unique_ptr<HWND__>> remotes;
+    std::deque<Posted> queue;
+    std::vector<Timer> timers;
+    std::vector<Quit> quits;
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    int activating = 0;
+    UINT_PTR nextThreadTimer = 0x7FFF;
+    ATOM nextAtom = 0xC000;
+    HWND__ desktop;
+};
+
+State& S();
+
+using Lock = std::unique_lock<std::mutex>;
+
+bool IsLocalLocked(HWND window);
+bool IsRemoteLocked(HWND window);
+// A live window of this process; sets ERROR_INVALID_WINDOW_HANDLE if not.
+bool Valid(HWND window);
+// Calls the window's procedure with no lock held.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // A window of this process that is not (yet) destroyed.
 bool IsLiveWindow(HWND window);
 HWND Desktop();
 UINT ClassStyle(HWND window);
 // Sends WM_DISPLAYCHANGE to the calling thread's top-level windows.
 void SendDisplayChange(int bits, int width, int height);
-} // namespace user
+
+} // namespace window
 
 namespace cursor {
 void Reset();

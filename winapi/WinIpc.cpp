@@ -3,6 +3,8 @@
 // [SECTION] Publishing, finding, sending and serving
 #include "winapi/WinIpc.h"
 
+#include "winapi/WinInternal.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>

@@ -6,17 +6,9 @@
 // same user are served or sent to. Internal to winapi/.
 #pragma once
 
-#include "winapi/WinUser.h"
+#include "winapi/WinMessage.h"
 
 #include <string>
-
-namespace winapi {
-
-// Class names and titles compare as Win32 compares them: ASCII letters
-// without regard to case.
-bool SameName(const char* a, const std::string& b);
-
-} // namespace winapi
 
 namespace winapi::ipc {
 

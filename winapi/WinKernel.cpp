@@ -1,5 +1,6 @@
 #include "winapi/WinKernel.h"
 
+#include "winapi/WinInternal.h"
 #include "winapi/WinTrace.h"
 
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 // [SECTION] Critical sections
 
@@ -297,4 +299,38 @@ BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
         return FALSE;
     }
     return std::rename(existingName, newName) == 0 ? TRUE : FALSE;
+}
+
+// [SECTION] Modules
+
+namespace winapi {
+
+HINSTANCE Self() {
+    static char self;
+    return reinterpret_cast<HINSTANCE>(&self);
+}
+
+} // namespace winapi
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    if (winapi::trace::Call("GetModuleHandleA", ERROR_MOD_NOT_FOUND, "%s",
+                            winapi::trace::Text(moduleName).c_str())) {
+        return nullptr;
+    }
+    if (moduleName == nullptr) {
+        return winapi::Self();
+    }
+    // This program by its own file name, with or without ".exe".
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        const char* base = std::strrchr(path, '/');
+        const std::string own = base != nullptr ? base + 1 : path;
+        if (winapi::SameName(moduleName, own) || winapi::SameName(moduleName, own + ".exe")) {
+            return winapi::Self();
+        }
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }

@@ -1,9 +1,9 @@
-// Stand-in kernel services: critical sections over a real recursive mutex
-// (Win32 critical sections may be re-entered by their owning thread), system
-// information, the millisecond and high-resolution clocks, thread affinity,
-// the last-error code, sleeping, moving files and console control handlers
-// (which the host never calls: its interruptions are signals). Reached only
-// through winapi/Win32.h.
+// Stand-in kernel services: this program's module, critical sections over a
+// real recursive mutex (Win32 critical sections may be re-entered by their
+// owning thread), system information, the millisecond and high-resolution
+// clocks, thread affinity, the last-error code, sleeping, moving files and
+// console control handlers (which the host never calls: its interruptions
+// are signals). Reached only through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
@@ -39,6 +39,10 @@ inline constexpr DWORD ERROR_TIMEOUT = 1460;
 inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
+
+// Null names this program. The stand-in has no other modules: any name
+// fails with ERROR_MOD_NOT_FOUND.
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 
 // Opaque storage for the mutex; InitializeCriticalSection constructs it in
 // place and DeleteCriticalSection destroys it. Copying a live one is an error.

@@ -1,10 +1,7 @@
 #include "winapi/WinMM.h"
 
+#include "winapi/WinInternal.h"
 #include "winapi/WinTrace.h"
-
-namespace winapi {
-DWORD TickCount();
-} // namespace winapi
 
 // Win32's two millisecond clocks differ only in resolution; the stand-in's
 // tick count already has 1 ms.

@@ -230,6 +230,12 @@ std::string Handle(const void* h) {
     return text;
 }
 
+std::string Message(UINT message) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", message);
+    return text;
+}
+
 } // namespace winapi::trace
 
 namespace tq::standin {

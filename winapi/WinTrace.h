@@ -24,5 +24,7 @@ DWORD ForcedCode();
 std::string Text(const char* s);
 // A handle: "null", or its value in hex.
 std::string Handle(const void* h);
+// A message number in hex.
+std::string Message(UINT message);
 
 } // namespace winapi::trace

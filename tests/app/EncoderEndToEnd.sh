@@ -14,7 +14,6 @@ set -u
 exe=$1
 work=$2
 samples=${3:-}
-read -r -a runner <<<"${TQ_RUN:-}"
 eol=$'\r\n'
 [ "${TQ_EOL:-crlf}" = crcrlf ] && eol=$'\r\r\n'
 host_only=1
@@ -25,10 +24,7 @@ host_only=1
 guard=()
 command -v timeout >/dev/null && guard=(timeout 600)
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Notices of these runs stay away from any debug viewer the user has open.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
 # encode ARGS...: runs the encoder; leaves stdout.bin, stderr.bin and $rc.
 encode() {

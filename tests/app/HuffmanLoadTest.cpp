@@ -3,6 +3,7 @@
 #include "core/Debug.h"
 #include "core/Expr.h"
 #include "engine/File.h"
+#include "tests/support/Notices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ using namespace std::string_literals;
 
 // Table files are served from memory through the opener hook.
 std::map<std::string, std::string> gFiles;
-int gNotices = 0;
 
 tqFile* ServeFromMemory(const char* name, int) {
     const auto it = gFiles.find(name);
@@ -28,23 +28,14 @@ tqFile* ServeFromMemory(const char* name, int) {
     return tqtest::NewMemoryFile(it->second, name);
 }
 
-void CountNotice(const tqDebugRecord*) {
-    ++gNotices;
-}
-
 class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = tqFileOpenHook;
         tqFileOpenHook = ServeFromMemory;
-        tqDebugHook = CountNotice;
         gFiles.clear();
-        gNotices = 0;
     }
-    void TearDown() override {
-        tqFileOpenHook = saved_;
-        tqDebugHook = nullptr;
-    }
+    void TearDown() override { tqFileOpenHook = saved_; }
 
     void Load(const std::string& text) {
         gFiles["table.txt"] = text;
@@ -71,6 +62,7 @@ protected:
     }
 
     tqFileOpenFn saved_ = nullptr;
+    tqtest::NoticeRecorder recorder_;
     tqHuffman h_;
 };
 
@@ -149,12 +141,12 @@ TEST_F(LoadTest, EachLoadStartsFromAnEmptyTable) {
 TEST_F(LoadTest, MissingFileLeavesTheTableAsItWas) {
     h_.LoadTable("absent.txt");
     EXPECT_EQ(h_.codes.count, 0) << "never loaded: still no entries";
-    EXPECT_EQ(gNotices, 1);
+    EXPECT_EQ(recorder_.notices.size(), 1u);
 
     Load("65 1 1\r\n");
     h_.LoadTable("absent.txt");
     ExpectEntry(65, 65, 1, 1, 1.0f);
-    EXPECT_EQ(gNotices, 2);
+    EXPECT_EQ(recorder_.notices.size(), 2u);
 }
 
 TEST_F(LoadTest, ZeroBytesAndHugeLinesStayInsideTheText) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,6 +200,44 @@ const InputShape kInputShapes[] = {
      [](Rng& r) { return static_cast<std::uint8_t>(r() % 64 == 0 ? r() : r() % 16); }},
 };
 
+// Which table and input a check ran on, for its failure message.
+struct ShapeCase {
+    const char* table;
+    const char* input;
+    std::size_t bytes;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShapeCase& c) {
+    return os << c.table << ", " << c.input << " input of " << c.bytes << " bytes";
+}
+
+// Calls check(fixture, input, what) for every table shape, input shape and
+// length: one fixture per table shape, so each output lands on the stale
+// bytes of the one before. Stops at the first fatal failure.
+template <class Check>
+void ForEveryShape(std::uint32_t seed, const std::vector<std::size_t>& lengths, Check check) {
+    Rng rng(seed);
+    for (const TableShape& shape : kTableShapes) {
+        PackFixture f;
+        for (int s = 0; s < 256; ++s) {
+            const std::uint32_t length = shape.length(rng, s);
+            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
+        }
+        for (const InputShape& input : kInputShapes) {
+            for (const std::size_t n : lengths) {
+                Bytes in(n);
+                for (auto& b : in) {
+                    b = input.next(rng);
+                }
+                check(f, in, ShapeCase{shape.name, input.name, n});
+                if (::testing::Test::HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // Around groups, 64-bit words, the 16 KiB chunks, and the byte-pair table's
 // minimum input; with 8-bit codes the multiples of 8 end on a word.
 std::vector<std::size_t> InputLengths(bool withLarge) {
@@ -220,26 +259,10 @@ std::vector<std::size_t> InputLengths(bool withLarge) {
 } // namespace
 
 TEST(HuffmanPackTest, WordPackerMatchesTheReferenceForEveryTableShape) {
-    Rng rng(7081);
-    for (const TableShape& shape : kTableShapes) {
-        PackFixture f;
-        for (int s = 0; s < 256; ++s) {
-            const std::uint32_t length = shape.length(rng, s);
-            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
-        }
-        for (const InputShape& input : kInputShapes) {
-            for (const std::size_t n : InputLengths(true)) {
-                Bytes in(n);
-                for (auto& b : in) {
-                    b = input.next(rng);
-                }
-                // One fixture for all: each output lands on the stale bytes
-                // of the one before.
-                ASSERT_EQ(f.Encode(in), f.Reference(in))
-                    << shape.name << ", " << input.name << " input of " << n << " bytes";
-            }
-        }
-    }
+    ForEveryShape(7081, InputLengths(true),
+                  [](PackFixture& f, const Bytes& in, const ShapeCase& what) {
+                      ASSERT_EQ(f.Encode(in), f.Reference(in)) << what;
+                  });
 }
 
 TEST(HuffmanPackTest, OutputsEndingOnWholeWordsGetTheirZeroByte) {
@@ -333,28 +356,14 @@ TEST(HuffmanPackTest, LongTailTablesMatchTheReferenceOnEveryThreadCount) {
 TEST(HuffmanPackTest, EveryTableShapePacksAlikeOnSeveralThreads) {
     // Parts of a few bytes, parts with fewer bits than the tail the calling
     // thread packs, parts that meet on a byte boundary (8-bit codes).
-    Rng rng(2718);
-    for (const TableShape& shape : kTableShapes) {
-        PackFixture f;
-        for (int s = 0; s < 256; ++s) {
-            const std::uint32_t length = shape.length(rng, s);
-            f.h_.codes.data[s] = {s, ValueOf(rng, length), static_cast<std::int32_t>(length), 0.0f};
-        }
-        for (const InputShape& input : kInputShapes) {
-            for (const std::size_t n : {0u, 5u, 64u, 333u, 4096u, 40003u, 262151u}) {
-                Bytes in(n);
-                for (auto& b : in) {
-                    b = input.next(rng);
-                }
-                const Bytes expected = f.Reference(in);
-                for (const std::size_t threads : {2u, 7u}) {
-                    ASSERT_EQ(EncodeOn(f, in, threads), expected)
-                        << shape.name << ", " << input.name << " input of " << n << " bytes on "
-                        << threads << " threads";
-                }
-            }
-        }
-    }
+    ForEveryShape(2718, {0u, 5u, 64u, 333u, 4096u, 40003u, 262151u},
+                  [](PackFixture& f, const Bytes& in, const ShapeCase& what) {
+                      const Bytes expected = f.Reference(in);
+                      for (const std::size_t threads : {2u, 7u}) {
+                          ASSERT_EQ(EncodeOn(f, in, threads), expected)
+                              << what << " on " << threads << " threads";
+                      }
+                  });
 }
 
 TEST(HuffmanPackTest, OnlyLargeInputsArePackedOnSeveralThreads) {

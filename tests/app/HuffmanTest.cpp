@@ -24,10 +24,6 @@ TEST(HuffmanTest, FreshObjectIsEmpty) {
     ExpectNoStorage(h.pointers);
 }
 
-TEST(HuffmanTest, GlobalStartsWithoutATable) {
-    EXPECT_EQ(g_tqHuffman.codes.count, 0);
-}
-
 TEST(HuffmanTest, DestructionDeletesNodesAndTheirLookUps) {
     // The sanitizer build's leak check sees anything left behind.
     auto* h = new tqHuffman();

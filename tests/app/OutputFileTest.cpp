@@ -95,21 +95,6 @@ TEST_F(OutputFileTest, ReadOnlyFileIsNotReplaced) {
     ExpectOnlyEntries(1);
 }
 
-TEST_F(OutputFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
-    const std::string out = dir_.File("limited.huf");
-    tqtest::WriteBytes(out, "keep me");
-    const tqtest::FileSizeLimit limit(1024);
-    if (!limit.active()) {
-        GTEST_SKIP() << "no file-size limit here";
-    }
-    // Unhandled, the limit's signal ends the process with the temporary
-    // file still beside the target.
-    EXPECT_FALSE(Write(out, std::string(4096, 'x')));
-    EXPECT_EQ(error_, EFBIG);
-    EXPECT_EQ(tqtest::ReadBytes(out), "keep me");
-    ExpectOnlyEntries(1);
-}
-
 TEST_F(OutputFileTest, LongNamesLeaveRoomForTheTemporaryFile) {
     // Near the 255-byte name limit; Windows limits the whole path instead,
     // so there the name fills what its 260 characters leave.
@@ -208,6 +193,8 @@ TEST_P(OutputFileTempKindTest, FailedWriteLeavesTheOldFileAndNothingElse) {
     if (!limit.active()) {
         GTEST_SKIP() << "no file-size limit here";
     }
+    // Unhandled, the limit's signal ends the process with the temporary
+    // file still beside the target.
     EXPECT_FALSE(Write(out, std::string(4096, 'x')));
     EXPECT_EQ(error_, EFBIG);
     EXPECT_EQ(tqtest::ReadBytes(out), "keep me");

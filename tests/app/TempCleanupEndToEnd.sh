@@ -12,9 +12,8 @@ set -u
 
 probe=$1
 work=$2
-read -r -a runner <<<"${TQ_RUN:-}"
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+enter_workdir "$work"
 
 # Every case starts without a temporary file.
 begin() {

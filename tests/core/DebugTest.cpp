@@ -1,9 +1,11 @@
 #include "core/Debug.h"
 
+#include "tests/support/Notices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include <cstring>
@@ -13,32 +15,17 @@
 
 namespace {
 
-struct Notice {
-    std::vector<unsigned char> codeBytes;
-    std::int32_t code;
-    std::string text;
-};
-
-std::vector<Notice> gNotices;
-
 // A hook written against the record's layout compares the code directly.
 static_assert(std::is_same_v<decltype(tqDebugRecord::code), std::int32_t>);
 static_assert(offsetof(tqDebugRecord, code) == 0);
 
-void Capture(const tqDebugRecord* record) {
-    // The bytes as a viewer receives them, and the field as a hook reads it.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
-    gNotices.push_back({std::vector<unsigned char>(bytes, bytes + 4), record->code, record->text});
-}
-
-// Installs the capturing hook for one test and removes it afterwards.
+// Records the notices of one test: the bytes as a viewer receives them, and
+// the field as a hook reads it.
 class DebugHookTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gNotices.clear();
-        tqDebugHook = Capture;
-    }
-    void TearDown() override { tqDebugHook = nullptr; }
+    using Bytes = std::array<unsigned char, 4>;
+    tqtest::NoticeRecorder recorder_;
+    const std::vector<tqtest::Notice>& notices_ = recorder_.notices;
 };
 
 } // namespace
@@ -59,25 +46,25 @@ TEST(FormatTest, LongTextIsCutAt4095Characters) {
 
 TEST_F(DebugHookTest, NoticeCarriesLittleEndianCodeAndText) {
     tqDebugPrint(255, "File not Found:%s", "abc.txt");
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0].codeBytes, (std::vector<unsigned char>{0xFF, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(gNotices[0].code, 255);
-    EXPECT_EQ(gNotices[0].text, "File not Found:abc.txt");
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(recorder_.codeBytes[0], (Bytes{0xFF, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(notices_[0].code, 255);
+    EXPECT_EQ(notices_[0].text, "File not Found:abc.txt");
 
     tqDebugPrint(39735, "Write Mesh Data (%d)", 12);
-    ASSERT_EQ(gNotices.size(), 2u);
-    EXPECT_EQ(gNotices[1].codeBytes, (std::vector<unsigned char>{0x37, 0x9B, 0x00, 0x00}));
-    EXPECT_EQ(gNotices[1].text, "Write Mesh Data (12)");
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_EQ(recorder_.codeBytes[1], (Bytes{0x37, 0x9B, 0x00, 0x00}));
+    EXPECT_EQ(notices_[1].text, "Write Mesh Data (12)");
 
     tqDebugPrint(-2, "%s", "negative");
-    EXPECT_EQ(gNotices[2].codeBytes, (std::vector<unsigned char>{0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(recorder_.codeBytes[2], (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(DebugHookTest, LongNoticeIsCutTo4090Characters) {
     const std::string big(5000, 'y');
     tqDebugPrint(255, "%s", big.c_str());
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0].text, std::string(4090, 'y'));
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].text, std::string(4090, 'y'));
 }
 
 TEST_F(DebugHookTest, NullOrEmptyFormatSendsNothing) {
@@ -85,10 +72,10 @@ TEST_F(DebugHookTest, NullOrEmptyFormatSendsNothing) {
     void (*print)(int, const char*, ...) = tqDebugPrint;
     print(255, nullptr);
     print(255, "");
-    EXPECT_TRUE(gNotices.empty());
+    EXPECT_TRUE(notices_.empty());
     tqDebugPrint(255, "%s", ""); // an empty text from a real format is still a notice
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0].text, "");
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].text, "");
 }
 
 TEST(DebugTest, WithoutHookOrViewerNothingIsFormatted) {

@@ -3,6 +3,7 @@
 #include "engine/IFace.h"
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
 #include "winapi/Win32.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,7 @@ protected:
 
     // A window of a class of its own name whose procedure records WM_COPYDATA.
     static HWND OpenWindow(const char* className, const char* title) {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = FakeViewerProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = className;
-        if (RegisterClassExA(&windowClass) == 0) {
-            return nullptr;
-        }
-        return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                               nullptr, windowClass.hInstance, nullptr);
+        return tqtest::OpenTestWindow(className, FakeViewerProc, WS_OVERLAPPEDWINDOW, title);
     }
     void TearDown() override {
         if (window_ != nullptr) {

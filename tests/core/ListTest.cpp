@@ -32,13 +32,9 @@ struct Tracked {
 
 } // namespace
 
-TEST(ListTest, NewListOwnsNothing) {
-    tq::List<int> list;
-    ExpectShape(list, 0, 0);
-}
-
-TEST(ListTest, ResizeIsExactAndShrinkingKeepsStorageAndValues) {
+TEST(ListTest, ResizeFromNothingIsExactAndShrinkingKeepsStorageAndValues) {
     tq::List<char> list;
+    ExpectShape(list, 0, 0);
     list.Resize(5);
     ExpectShape(list, 5, 5);
     for (int i = 0; i < 5; ++i) {

@@ -84,22 +84,23 @@ TEST(ReaderTest, FirstTokensOfSignificantLines) {
     }
 }
 
-TEST(ReaderTest, FinalDoubleLineBreakBecomesABufferedLine) {
-    ReaderFixture r("A\r\n\r\n");
-    EXPECT_EQ(r.Lines(), (Strings{"A", "\r\n"}));
-    EXPECT_EQ(r.reader().lineCount, 2);
-}
-
-TEST(ReaderTest, EmptyTextHasNoLine) {
-    ReaderFixture r("");
-    EXPECT_EQ(r.reader().NextLine(), nullptr);
-    EXPECT_EQ(r.reader().lineCount, 0);
-}
-
-TEST(ReaderTest, LineCountIncludesSkippedLines) {
-    ReaderFixture r("// c\r\n\r\nA\r\n/*\r\n*/\r\nB");
-    EXPECT_EQ(r.Tokens(), (Strings{"A", "B"}));
-    EXPECT_EQ(r.reader().lineCount, 6);
+TEST(ReaderTest, LineCountCountsEveryLineRead) {
+    const struct {
+        std::string text;
+        bool tokens; // read by NextToken, else by NextLine
+        Strings read;
+        int lineCount;
+        const char* why;
+    } cases[] = {
+        {"A\r\n\r\n", false, {"A", "\r\n"}, 2, "a final double line break becomes a buffered line"},
+        {"", false, {}, 0, "an empty text has no line"},
+        {"// c\r\n\r\nA\r\n/*\r\n*/\r\nB", true, {"A", "B"}, 6, "skipped lines count too"},
+    };
+    for (const auto& c : cases) {
+        ReaderFixture r(c.text);
+        EXPECT_EQ(c.tokens ? r.Tokens() : r.Lines(), c.read) << c.why;
+        EXPECT_EQ(r.reader().lineCount, c.lineCount) << c.why;
+    }
 }
 
 TEST(ReaderTest, CallerContinuesTheLineWithStrtok) {

@@ -13,11 +13,6 @@ void ExpectEmpty(const TQSTR& s) {
 
 } // namespace
 
-TEST(StrTest, NewStringHoldsNothing) {
-    TQSTR s;
-    ExpectEmpty(s);
-}
-
 TEST(StrTest, SetCopiesTextAndTerminator) {
     TQSTR s;
     s.Set("abc");
@@ -27,7 +22,9 @@ TEST(StrTest, SetCopiesTextAndTerminator) {
     EXPECT_EQ(s.str, s.chars.data);
 }
 
-TEST(StrTest, NullAndEmptyBothReleaseTheText) {
+TEST(StrTest, NewNullAndEmptyStringsHoldNothing) {
+    const TQSTR fresh;
+    ExpectEmpty(fresh);
     for (const char* empty : {static_cast<const char*>(nullptr), ""}) {
         TQSTR s;
         s.Set("something");

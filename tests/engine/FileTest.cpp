@@ -1,10 +1,12 @@
 #include "engine/File.h"
 
 #include "core/Debug.h"
+#include "tests/support/Notices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,25 +17,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> gNotices;
-std::vector<std::int32_t> gCodes;
-
-void Capture(const tqDebugRecord* record) {
-    gCodes.push_back(record->code);
-    gNotices.emplace_back(record->text);
-}
-
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gNotices.clear();
-        gCodes.clear();
-        tqDebugHook = Capture;
-    }
-    void TearDown() override {
-        tqDebugHook = nullptr;
-        tqFileOpenFallback = nullptr;
-    }
+    void SetUp() override {}
+    void TearDown() override { tqFileOpenFallback = nullptr; }
 
     std::string Make(const std::string& name, std::string_view bytes) {
         const std::string path = dir_.File(name);
@@ -42,7 +29,39 @@ protected:
     }
 
     tqtest::ScratchDir dir_;
+    tqtest::NoticeRecorder recorder_;
+    const std::vector<tqtest::Notice>& notices_ = recorder_.notices;
 };
+
+// What a new or closed file holds: nothing to read, nothing to release.
+void ExpectEmpty(tqFile& f) {
+    EXPECT_EQ(f.GetSize(), 0);
+    EXPECT_EQ(f.data, nullptr);
+    EXPECT_EQ(f.begin, nullptr);
+    EXPECT_EQ(f.cur, nullptr);
+    EXPECT_EQ(f.name.str, nullptr);
+    EXPECT_EQ(f.path[0], '\0');
+}
+
+// Files of 1 MiB and more the host may map rather than read: the tables below
+// run each case on both sides of that size.
+constexpr std::size_t kLarge = std::size_t{1} << 20;
+
+std::string Pattern(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    }
+    return bytes;
+}
+
+std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
 
 tqFile* FallbackFile(const char*, int flags) {
     return tqtest::NewMemoryFile(flags == 7 ? "fallback seven" : "fallback");
@@ -50,34 +69,35 @@ tqFile* FallbackFile(const char*, int flags) {
 
 } // namespace
 
-TEST_F(FileTest, NewFileHoldsNothing) {
-    tqFile f;
-    EXPECT_EQ(f.GetSize(), 0);
-    EXPECT_EQ(f.data, nullptr);
-    EXPECT_EQ(f.begin, nullptr);
-    EXPECT_EQ(f.name.str, nullptr);
-    EXPECT_EQ(f.path[0], '\0');
-}
-
-TEST_F(FileTest, ZeroByteFileOpensAsOneTerminator) {
-    tqFile f;
-    const std::string path = Make("empty.bin", "");
-    ASSERT_TRUE(f.Open(path.c_str()));
-    EXPECT_EQ(f.GetSize(), 0);
-    ASSERT_NE(f.begin, nullptr);
-    EXPECT_EQ(f.begin[0], '\0');
-    EXPECT_STREQ(f.name.str, path.c_str());
-}
-
-TEST_F(FileTest, ContentsWithZeroBytesLoadWholeAndTerminated) {
-    tqFile f;
-    const std::string bytes = "a\0b\0\xff"s;
-    ASSERT_TRUE(f.Open(Make("zeros.bin", bytes).c_str()));
-    EXPECT_EQ(f.GetSize(), 5);
-    EXPECT_EQ(std::string(f.begin, 5), bytes);
-    EXPECT_EQ(f.data[5], '\0');
-    EXPECT_EQ(f.begin, f.data);
-    EXPECT_EQ(f.cur, f.data);
+TEST_F(FileTest, FilesLoadWholeAndTerminated) {
+    const struct {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"", "a zero-byte file opens as one terminator"},
+        {"a\0b\0\xff"s, "zero bytes inside are contents"},
+        {Pattern(kLarge), "ending on a page boundary, the terminator is a page of its own"},
+        {Pattern(kLarge + 1), "one byte into the next page"},
+        {Pattern((std::size_t{3} << 20) - 17), "a large file off the page size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::size_t n = c.bytes.size();
+        const std::string path = Make("load.bin", c.bytes);
+        tqFile f;
+        ASSERT_TRUE(f.Open(path.c_str()));
+        ASSERT_EQ(f.GetSize(), static_cast<int>(n));
+        ASSERT_NE(f.begin, nullptr);
+        EXPECT_EQ(std::memcmp(f.begin, c.bytes.data(), n), 0);
+        EXPECT_EQ(f.begin[n], '\0');
+        EXPECT_EQ(f.begin, f.data);
+        EXPECT_EQ(f.cur, f.data);
+        EXPECT_STREQ(f.name.str, path.c_str());
+        if (n >= 4) {
+            f.Seek(4, 2);
+            EXPECT_EQ(f.GetUInt(), LittleEndianAt(c.bytes, n - 4));
+        }
+    }
 }
 
 TEST_F(FileTest, SeekOriginsAndTell) {
@@ -151,13 +171,25 @@ TEST_F(FileTest, FailedOpenKeepsWhatWasLoaded) {
 
 TEST_F(FileTest, ReopeningUnderItsOwnNameIsSafe) {
     // The name passed is the one Open releases before it stores the new one.
-    tqFile f;
-    const std::string path = Make("again.bin", "v1");
-    ASSERT_TRUE(f.Open(path.c_str()));
-    tqtest::WriteBytes(path, "v2!");
-    ASSERT_TRUE(f.Open(f.name.str));
-    EXPECT_STREQ(f.begin, "v2!");
-    EXPECT_STREQ(f.name.str, path.c_str());
+    const struct {
+        std::string first, second;
+    } cases[] = {
+        {"v1", "v2!"},
+        {Pattern(kLarge), Pattern(kLarge + 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.size());
+        tqFile f;
+        const std::string path = Make("again.bin", c.first);
+        ASSERT_TRUE(f.Open(path.c_str()));
+        tqtest::WriteBytes(path, c.second);
+        ASSERT_TRUE(f.Open(f.name.str));
+        ASSERT_EQ(f.GetSize(), static_cast<int>(c.second.size()));
+        EXPECT_EQ(std::memcmp(f.begin, c.second.data(), c.second.size() + 1), 0);
+        EXPECT_STREQ(f.name.str, path.c_str());
+        f.Close();
+        ExpectEmpty(f);
+    }
 }
 
 TEST_F(FileTest, ReadBeforeTheStartCopiesNothing) {
@@ -168,8 +200,9 @@ TEST_F(FileTest, ReadBeforeTheStartCopiesNothing) {
     EXPECT_EQ(f.Read(buffer, 16), 0);
 }
 
-TEST_F(FileTest, OpenReplacesEarlierContents) {
+TEST_F(FileTest, OpenReplacesEarlierContentsAndCloseEmpties) {
     tqFile f;
+    ExpectEmpty(f);
     ASSERT_TRUE(f.Open(Make("one.bin", "first").c_str()));
     const std::string second = Make("two.bin", "2nd");
     ASSERT_TRUE(f.Open(second.c_str()));
@@ -177,9 +210,7 @@ TEST_F(FileTest, OpenReplacesEarlierContents) {
     EXPECT_STREQ(f.begin, "2nd");
     EXPECT_STREQ(f.name.str, second.c_str());
     f.Close();
-    EXPECT_EQ(f.GetSize(), 0);
-    EXPECT_EQ(f.data, nullptr);
-    EXPECT_EQ(f.name.str, nullptr);
+    ExpectEmpty(f);
 }
 
 TEST_F(FileTest, OpenerLoadsAFoundFile) {
@@ -188,24 +219,24 @@ TEST_F(FileTest, OpenerLoadsAFoundFile) {
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->begin, "hello");
     EXPECT_STREQ(f->path, path.c_str());
-    EXPECT_TRUE(gNotices.empty());
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(FileTest, NullNameGivesNullWithoutNotice) {
     EXPECT_EQ(tqFileOpen(nullptr), nullptr);
     EXPECT_EQ(tqFileOpenEx(nullptr, 3), nullptr);
-    EXPECT_TRUE(gNotices.empty());
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(FileTest, MissingNameSendsExactlyOneNotice) {
     EXPECT_EQ(tqFileOpen("abc.txt"), nullptr);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gCodes[0], 255);
-    EXPECT_EQ(gNotices[0], "File not Found:abc.txt");
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].code, 255);
+    EXPECT_EQ(notices_[0].text, "File not Found:abc.txt");
 
     EXPECT_EQ(tqFileOpen(""), nullptr);
-    ASSERT_EQ(gNotices.size(), 2u);
-    EXPECT_EQ(gNotices[1], "File not Found:");
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_EQ(notices_[1].text, "File not Found:");
 }
 
 TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
@@ -221,7 +252,7 @@ TEST_F(FileTest, UnusableInputsAreFilesThatCannotBeOpened) {
     for (const auto& name : names) {
         EXPECT_EQ(tqFileOpen(name.c_str()), nullptr) << name;
     }
-    EXPECT_EQ(gNotices.size(), names.size());
+    EXPECT_EQ(notices_.size(), names.size());
 }
 
 TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
@@ -229,43 +260,10 @@ TEST_F(FileTest, FallbackOpenerGetsTheNameAndFlags) {
     std::unique_ptr<tqFile> f(tqFileOpenEx("nowhere.txt", 7));
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->begin, "fallback seven");
-    EXPECT_TRUE(gNotices.empty()) << "the fallback answers instead of the notice";
+    EXPECT_TRUE(notices_.empty()) << "the fallback answers instead of the notice";
 }
 
 // [SECTION] Large files, which the host may map rather than read.
-
-namespace {
-
-std::string Pattern(std::size_t n) {
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
-    }
-    return bytes;
-}
-
-} // namespace
-
-TEST_F(FileTest, LargeFilesLoadWholeAndTerminated) {
-    // Ending on a page boundary, the terminator is a page of its own.
-    const std::size_t sizes[] = {std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
-                                 (std::size_t{3} << 20) - 17};
-    for (const std::size_t n : sizes) {
-        const std::string bytes = Pattern(n);
-        const std::string path = Make("large.bin", bytes);
-        tqFile f;
-        ASSERT_TRUE(f.Open(path.c_str())) << n;
-        ASSERT_EQ(f.GetSize(), static_cast<int>(n));
-        EXPECT_EQ(std::memcmp(f.begin, bytes.data(), n), 0) << n;
-        EXPECT_EQ(f.begin[n], '\0') << n;
-        f.Seek(4, 2);
-        EXPECT_EQ(f.GetUInt(),
-                  static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 4])) |
-                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 3])) << 8 |
-                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 2])) << 16 |
-                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[n - 1])) << 24);
-    }
-}
 
 TEST_F(FileTest, WritingThroughALargeFileLeavesTheFileAsItWas) {
     const std::string bytes = Pattern(std::size_t{2} << 20);
@@ -281,24 +279,10 @@ TEST_F(FileTest, WritingThroughALargeFileLeavesTheFileAsItWas) {
     EXPECT_EQ(std::memcmp(again.begin, bytes.data(), bytes.size()), 0);
 }
 
-TEST_F(FileTest, ReopeningALargeFileUnderItsOwnNameIsSafe) {
-    tqFile f;
-    const std::string path = Make("again-large.bin", Pattern(std::size_t{1} << 20));
-    ASSERT_TRUE(f.Open(path.c_str()));
-    const std::string second = Pattern((std::size_t{1} << 20) + 5);
-    tqtest::WriteBytes(path, second);
-    ASSERT_TRUE(f.Open(f.name.str));
-    ASSERT_EQ(f.GetSize(), static_cast<int>(second.size()));
-    EXPECT_EQ(std::memcmp(f.begin, second.data(), second.size()), 0);
-    EXPECT_STREQ(f.name.str, path.c_str());
-    f.Close();
-    EXPECT_EQ(f.data, nullptr);
-}
-
 TEST_F(FileTest, ALargeFileStaysTerminatedWhenTheFileGrowsAfterwards) {
     // Not ending on a page boundary: the terminator shares a page with the
     // file's last bytes, the page an append writes into.
-    const std::string bytes = Pattern((std::size_t{1} << 20) + 100);
+    const std::string bytes = Pattern(kLarge + 100);
     const std::string path = Make("growing.bin", bytes);
     tqFile f;
     ASSERT_TRUE(f.Open(path.c_str()));

@@ -11,15 +11,7 @@
 
 namespace {
 
-TEST(IFaceStartup, InstallsTheDefaultOpenerAndStartsEmpty) {
-    EXPECT_EQ(tqFileOpenHook, &tqDefaultFileOpen);
-    EXPECT_EQ(g_tqIFace.value1, 100);
-    EXPECT_EQ(g_tqIFace.value2, 100);
-    EXPECT_EQ(g_tqIFace.path.prefixes.count, 0);
-    EXPECT_EQ(g_tqIFace.packs.count, 0);
-    EXPECT_EQ(g_tqIFace.videos.count, 0);
-    EXPECT_EQ(g_tqIFace.sound.map.buckets.count, 17);
-}
+// What step 1 of the start-up leaves is checked by startup_probe, at that step.
 
 template <class... Members> bool Ascending(const Members&... members) {
     const char* addresses[] = {reinterpret_cast<const char*>(&members)...};

@@ -2,7 +2,7 @@
 
 #include "tests/particles/AllocationCounter.h"
 #include "tests/particles/Draws.h"
-#include "tests/support/Fixtures.h"
+#include "tests/particles/RecordSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -27,47 +27,30 @@ using tqtest::Length;
 using tqtest::Near;
 using tqtest::ToD3;
 using tqtest::Unit;
+using tqtest::Written;
 
 struct Kind {
     Factory make;
     const char* typeName;
     std::vector<const char*> names;
-    int size;
     int draws;
     std::vector<std::string> defaults;
-    const char* fixture;
 };
 
 const Kind kKinds[] = {
-    {tqCreateEmitterLine, "Line", {"Vec"}, 17, 1, {"2.000 0.000 0.000"}, "emitter_line.rec"},
-    {tqCreateEmitterRect,
-     "Rect",
-     {"VecU", "VecV"},
-     29,
-     2,
-     {"1.000 0.000 0.000", "0.000 0.000 1.000"},
-     "emitter_rect.rec"},
+    {tqCreateEmitterLine, "Line", {"Vec"}, 1, {"2.000 0.000 0.000"}},
+    {tqCreateEmitterRect, "Rect", {"VecU", "VecV"}, 2, {"1.000 0.000 0.000", "0.000 0.000 1.000"}},
     {tqCreateEmitterPlane,
      "Plane",
      {"VecU", "VecV", "RU", "RV"},
-     38,
      2,
-     {"1.000 0.000 0.000", "0.000 0.000 1.000", "2.000", "2.000"},
-     "emitter_plane.rec"},
+     {"1.000 0.000 0.000", "0.000 0.000 1.000", "2.000", "2.000"}},
     {tqCreateEmitterDisk,
      "Disk",
      {"Normal", "Radius", "Width"},
-     25,
      4,
-     {"0.000 1.000 0.000", "2.000", "2.000"},
-     "emitter_disk.rec"},
-    {tqCreateEmitterSphere,
-     "Sphere",
-     {"Radius", "Width"},
-     15,
-     4,
-     {"2.000", "2.000"},
-     "emitter_sphere.rec"},
+     {"0.000 1.000 0.000", "2.000", "2.000"}},
+    {tqCreateEmitterSphere, "Sphere", {"Radius", "Width"}, 4, {"2.000", "2.000"}},
 };
 
 // The published constants, written here as they are documented.
@@ -102,27 +85,8 @@ void SetText(tqEmitter& emitter, int index, const char* text) {
     ASSERT_NE(emitter.SetProperty(index, writable.data()), nullptr) << index << " " << text;
 }
 
-// Values no default has, vectors not of unit length.
 void SetDistinctValues(tqEmitter& emitter) {
-    int count = 0;
-    emitter.GetPropertyNames(count);
-    for (int i = 0; i < count; ++i) {
-        int width = 0;
-        emitter.GetProperty(i, width);
-        char text[64];
-        if (width == 34) {
-            std::snprintf(text, sizeof text, "%d.25 -%d.5 %d.75", i + 1, i + 2, i + 3);
-        } else {
-            std::snprintf(text, sizeof text, "%d.125", i + 1);
-        }
-        SetText(emitter, i, text);
-    }
-}
-
-std::string Written(tqEmitter& emitter) {
-    tqChunkBuffer buffer;
-    EXPECT_TRUE(emitter.Write(&buffer));
-    return std::string(buffer.begin, static_cast<std::size_t>(buffer.Size()));
+    tqtest::SetDistinctValues(emitter, tqtest::kEmitterScalarBase);
 }
 
 const TQVEC3 kOrigin{10.5f, -3.25f, 7.0f};
@@ -159,12 +123,6 @@ public:
 
 // [SECTION] The draws
 
-TEST(EmitterDrawTest, ConstantsAreTheNearestFloats) {
-    EXPECT_EQ(tq::draw::kUnit, 3.0518509e-05f);
-    EXPECT_EQ(tq::draw::kSigned, 6.1037019e-05f);
-    EXPECT_EQ(tq::draw::kEdge, 1.2207404e-04f);
-}
-
 TEST(EmitterDrawTest, NoFormReachesItsUpperBound) {
     for (int n = 0; n < 32766; ++n) {
         ASSERT_GE(tq::draw::Unit(n), 0.0f);
@@ -177,6 +135,11 @@ TEST(EmitterDrawTest, NoFormReachesItsUpperBound) {
     EXPECT_EQ(tq::draw::Unit(0), 0.0f);
     EXPECT_EQ(tq::draw::Signed(0), -1.0f);
     EXPECT_EQ(tq::draw::Centred(0), -0.5f);
+    // The top draw lands exactly on the published bounds: a constant one
+    // bit off the nearest float misses them.
+    EXPECT_EQ(tq::draw::Unit(32765), 0.99993896f);
+    EXPECT_EQ(tq::draw::Signed(32765), 0.99987792f);
+    EXPECT_EQ(tq::draw::Centred(32765), 0.49993896f);
 }
 
 TEST(EmitterDrawTest, DrawsAreRandModulo32766) {
@@ -223,7 +186,7 @@ TEST(EmitterDrawTest, PickStaysBelowTheCount) {
 
 // [SECTION] Kinds: names, tables, defaults, sizes
 
-TEST(EmitterTest, EveryKindHasItsNameTableDefaultsAndRecordSize) {
+TEST(EmitterTest, EveryKindHasItsNameTableAndDefaults) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.typeName);
         const EmitterPtr emitter(kind.make());
@@ -236,8 +199,6 @@ TEST(EmitterTest, EveryKindHasItsNameTableDefaultsAndRecordSize) {
             EXPECT_STREQ(names[i], kind.names[static_cast<std::size_t>(i)]);
         }
         EXPECT_EQ(PropertyTexts(*emitter), kind.defaults);
-        EXPECT_EQ(emitter->SerializedSize(), kind.size);
-        EXPECT_EQ(Written(*emitter).size(), static_cast<std::size_t>(kind.size));
         EXPECT_FALSE(emitter->ExtraTest(0));
     }
 }
@@ -561,78 +522,5 @@ TEST(EmitterTest, EmitChangesNeitherEmitterNorOriginAndAllocatesNothing) {
     EXPECT_EQ(origin, kOrigin);
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         EXPECT_EQ(Written(*emitters[i]), before[i]);
-    }
-}
-
-// [SECTION] Clone and records
-
-TEST(EmitterTest, CloneIsAnEqualIndependentEmitter) {
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.typeName);
-        const EmitterPtr source(kind.make());
-        SetDistinctValues(*source);
-        const EmitterPtr copy(source->Clone());
-        ASSERT_NE(copy, nullptr);
-        EXPECT_STREQ(copy->TypeName(), kind.typeName);
-        EXPECT_EQ(Written(*copy), Written(*source));
-        SetText(*copy, 0, "99");
-        EXPECT_NE(Written(*copy), Written(*source));
-    }
-}
-
-TEST(EmitterTest, RecordsRoundTripAndMatchTheCommittedBytes) {
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.typeName);
-        const EmitterPtr source(kind.make());
-        SetDistinctValues(*source);
-        const std::string bytes = Written(*source);
-        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kind.size));
-        EXPECT_EQ(std::string(bytes.c_str()), kind.typeName);
-        EXPECT_EQ(tqtest::CheckFixture(kind.fixture, bytes), "");
-
-        const std::string stored = tqtest::ReadFixture(kind.fixture);
-        if (stored == "<missing>") {
-            continue; // reported above; or being written (TQ_WRITE_FIXTURES)
-        }
-        tqChunkBuffer in(stored.data(), static_cast<std::int32_t>(stored.size()));
-        const EmitterPtr target(kind.make());
-        ASSERT_TRUE(target->Read(&in));
-        EXPECT_EQ(in.Offset(), kind.size);
-        EXPECT_EQ(PropertyTexts(*target), PropertyTexts(*source));
-        EXPECT_EQ(Written(*target), bytes);
-    }
-}
-
-TEST(EmitterTest, ReadSkipsAnotherKindsNameAndTakesThePayload) {
-    tqEmitterSphere sphere;
-    sphere.Radius = 1.5f;
-    sphere.Width = -4.0f;
-    std::string bytes = Written(sphere);
-    bytes += std::string("\x00\x00\x80\x40", 4); // 4.0f, so 12 payload bytes follow the name
-    tqChunkBuffer in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    tqEmitterLine line;
-    ASSERT_TRUE(line.Read(&in));
-    EXPECT_EQ(line.Vec, (TQVEC3{1.5f, -4.0f, 4.0f}));
-    EXPECT_EQ(in.Offset(), 7 + 12);
-}
-
-TEST(EmitterTest, TruncatedRecordsAreRefusedAndChangeNothing) {
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.typeName);
-        const EmitterPtr source(kind.make());
-        SetDistinctValues(*source);
-        const std::string bytes = Written(*source);
-        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-            tqChunkBuffer in(bytes.data(), static_cast<std::int32_t>(cut));
-            const EmitterPtr target(kind.make());
-            EXPECT_FALSE(target->Read(&in)) << cut;
-            EXPECT_EQ(in.Offset(), 0);
-            EXPECT_EQ(PropertyTexts(*target), kind.defaults);
-        }
-        std::vector<char> room(bytes.size() - 1, '\x55');
-        tqChunkBuffer out(room.data(), static_cast<std::int32_t>(room.size()));
-        EXPECT_FALSE(source->Write(&out));
-        EXPECT_EQ(out.Offset(), 0);
-        EXPECT_EQ(std::string(room.begin(), room.end()), std::string(room.size(), '\x55'));
     }
 }

@@ -1,6 +1,8 @@
 #include "particles/Force.h"
 
 #include "tests/particles/AllocationCounter.h"
+#include "tests/particles/RecordSamples.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ namespace {
 
 using ForcePtr = std::unique_ptr<tqForce>;
 using Factory = tqForce* (*)();
+using tqtest::Written;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -25,17 +28,15 @@ struct Kind {
     Factory make;
     const char* typeName;
     std::vector<const char*> names;
-    int size;
-    const char* fixture;
 };
 
 const Kind kKinds[] = {
-    {tqCreateForceAcceler, "Acc", {"Acc"}, 16, "force_acc.rec"},
-    {tqCreateForcePush, "Push", {"Acc", "Force"}, 21, "force_push.rec"},
-    {tqCreateForceGravity, "Gravity", {"Pos", "GForce"}, 24, "force_gravity.rec"},
-    {tqCreateForceTwirl, "Twirl", {"Pos", "Vec", "Force"}, 34, "force_twirl.rec"},
-    {tqCreateForceRotate, "Rotate", {"Pos", "Vec", "Force"}, 35, "force_rotate.rec"},
-    {tqCreateForceWave, "Wave", {"Vec", "Amplify", "Frequency"}, 25, "force_wave.rec"},
+    {tqCreateForceAcceler, "Acc", {"Acc"}},
+    {tqCreateForcePush, "Push", {"Acc", "Force"}},
+    {tqCreateForceGravity, "Gravity", {"Pos", "GForce"}},
+    {tqCreateForceTwirl, "Twirl", {"Pos", "Vec", "Force"}},
+    {tqCreateForceRotate, "Rotate", {"Pos", "Vec", "Force"}},
+    {tqCreateForceWave, "Wave", {"Vec", "Amplify", "Frequency"}},
 };
 
 // Every property's text, in table order ("Acc" of tqForceAcceler per
@@ -52,35 +53,8 @@ std::vector<std::string> PropertyTexts(tqForce& force) {
     }
 }
 
-bool IsVector(tqForce& force, int index) {
-    if (std::strcmp(force.TypeName(), "Acc") == 0) {
-        return true;
-    }
-    int width = 0;
-    force.GetProperty(index, width);
-    return width == 34;
-}
-
-// Sets every property to values that no default has, so round trips cannot
-// pass by accident.
 void SetDistinctValues(tqForce& force) {
-    int count = 0;
-    force.GetPropertyNames(count);
-    for (int i = 0; i < count; ++i) {
-        char text[64];
-        if (IsVector(force, i)) {
-            std::snprintf(text, sizeof text, "%d.25 -%d.5 %d.75", i + 1, i + 2, i + 3);
-        } else {
-            std::snprintf(text, sizeof text, "%d.125", i + 7);
-        }
-        ASSERT_NE(force.SetProperty(i, text), nullptr) << force.TypeName() << " " << i;
-    }
-}
-
-std::string Written(tqForce& force) {
-    tqChunkBuffer buffer;
-    EXPECT_TRUE(force.Write(&buffer));
-    return std::string(buffer.begin, static_cast<std::size_t>(buffer.Size()));
+    tqtest::SetDistinctValues(force, tqtest::kForceScalarBase);
 }
 
 struct Particle {
@@ -101,9 +75,9 @@ void ExpectNear(const TQVEC3& have, const TQVEC3& want, float tolerance = 1e-6f)
 
 } // namespace
 
-// [SECTION] Kinds: names, tables, defaults, sizes
+// [SECTION] Kinds: names, tables, defaults
 
-TEST(ForceTest, EveryKindHasItsNameTableAndRecordSize) {
+TEST(ForceTest, EveryKindHasItsNameAndTable) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.typeName);
         const ForcePtr force(kind.make());
@@ -116,8 +90,6 @@ TEST(ForceTest, EveryKindHasItsNameTableAndRecordSize) {
         for (int i = 0; i < count; ++i) {
             EXPECT_STREQ(names[i], kind.names[static_cast<std::size_t>(i)]);
         }
-        EXPECT_EQ(force->SerializedSize(), kind.size);
-        EXPECT_EQ(Written(*force).size(), static_cast<std::size_t>(kind.size));
         EXPECT_FALSE(force->ExtraTest(1));
         EXPECT_EQ(force->ExtraQuery(1, 2), nullptr);
     }
@@ -379,11 +351,7 @@ TEST(ForceTest, ApplyGivesTheSameBitsOnEveryTarget) {
     std::string bytes;
     const auto put = [&bytes](const TQVEC3& v) {
         for (const float f : {v.x, v.y, v.z}) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            for (int k = 0; k < 4; ++k) {
-                bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
-            }
+            tqtest::PutF32(bytes, f);
         }
     };
     for (const Kind& kind : kKinds) {
@@ -462,21 +430,17 @@ TEST(ForceTest, ApplyAllocatesNothing) {
 
 // [SECTION] Clone and records
 
-TEST(ForceTest, CloneCopiesPropertiesButNotTheOrigin) {
+// The rest of the record contract runs over every class in RecordContractTest.
+TEST(ForceTest, CloneLeavesTheOriginBehind) {
     TQVEC3 origin{1, 2, 3};
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.typeName);
         const ForcePtr force(kind.make());
-        SetDistinctValues(*force);
         force->origin = &origin;
         const ForcePtr copy(force->Clone());
         ASSERT_NE(copy, nullptr);
-        EXPECT_NE(copy.get(), force.get());
-        EXPECT_STREQ(copy->TypeName(), kind.typeName);
         EXPECT_EQ(copy->origin, nullptr);
         EXPECT_EQ(force->origin, &origin);
-        EXPECT_EQ(PropertyTexts(*copy), PropertyTexts(*force));
-        EXPECT_EQ(Written(*copy), Written(*force));
     }
 }
 
@@ -489,69 +453,4 @@ TEST(ForceTest, DefaultGravityRecordBytes) {
                            "\x00\x00\xC8\x42",
                            24);
     EXPECT_EQ(Written(gravity), want);
-}
-
-TEST(ForceTest, RecordsRoundTripAndMatchTheCommittedBytes) {
-    // The fixtures hold the distinct values' records; both targets write
-    // exactly these bytes and read them back.
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.typeName);
-        const ForcePtr source(kind.make());
-        SetDistinctValues(*source);
-        const std::string bytes = Written(*source);
-        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kind.size));
-        EXPECT_EQ(bytes.compare(0, std::strlen(kind.typeName) + 1,
-                                std::string(kind.typeName, std::strlen(kind.typeName) + 1)),
-                  0);
-        EXPECT_EQ(tqtest::CheckFixture(kind.fixture, bytes), "");
-
-        const std::string stored = tqtest::ReadFixture(kind.fixture);
-        if (stored == "<missing>") {
-            continue; // reported above; or being written (TQ_WRITE_FIXTURES)
-        }
-        tqChunkBuffer in(stored.data(), static_cast<std::int32_t>(stored.size()));
-        const ForcePtr target(kind.make());
-        ASSERT_TRUE(target->Read(&in));
-        EXPECT_EQ(in.Offset(), kind.size);
-        EXPECT_EQ(PropertyTexts(*target), PropertyTexts(*source));
-        EXPECT_EQ(Written(*target), bytes);
-    }
-}
-
-TEST(ForceTest, ReadSkipsAnotherKindsNameAndTakesThePayload) {
-    // A "Wave" record read as a push: the name is not compared, and the
-    // first four payload floats become Acc and Force.
-    tqForceWave wave;
-    wave.Vec = {1, 2, 3};
-    wave.Amplify = 4;
-    const std::string bytes = Written(wave);
-    tqChunkBuffer in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    tqForcePush push;
-    ASSERT_TRUE(push.Read(&in));
-    EXPECT_EQ(push.Acc, (TQVEC3{1, 2, 3}));
-    EXPECT_EQ(push.Force, 4.0f);
-    EXPECT_EQ(in.Offset(), 21);
-}
-
-TEST(ForceTest, TruncatedRecordsAreRefusedAndChangeNothing) {
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.typeName);
-        const ForcePtr source(kind.make());
-        SetDistinctValues(*source);
-        const std::string bytes = Written(*source);
-        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-            tqChunkBuffer in(bytes.data(), static_cast<std::int32_t>(cut));
-            const ForcePtr target(kind.make());
-            const std::vector<std::string> before = PropertyTexts(*target);
-            EXPECT_FALSE(target->Read(&in)) << cut;
-            EXPECT_EQ(in.Offset(), 0);
-            EXPECT_EQ(PropertyTexts(*target), before);
-        }
-        // Too little room to write: nothing is written.
-        std::vector<char> room(bytes.size() - 1, '\x55');
-        tqChunkBuffer out(room.data(), static_cast<std::int32_t>(room.size()));
-        EXPECT_FALSE(source->Write(&out));
-        EXPECT_EQ(out.Offset(), 0);
-        EXPECT_EQ(std::string(room.begin(), room.end()), std::string(room.size(), '\x55'));
-    }
 }

@@ -3,7 +3,9 @@
 #include "platform/MeshChunk.h"
 #include "tests/particles/AllocationCounter.h"
 #include "tests/particles/Draws.h"
+#include "tests/particles/RecordSamples.h"
 #include "tests/platform/MeshTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,67 +18,27 @@
 
 namespace {
 
+using tqtest::BuildMesh;
 using tqtest::D3;
 using tqtest::DrawsFrom;
+using tqtest::F32;
+using tqtest::I32;
+using tqtest::kCorners;
 using tqtest::kSeeds;
 using tqtest::Near;
 using tqtest::Notice;
-using tqtest::Notices;
 using tqtest::ToD3;
+using tqtest::Written;
 
 constexpr double kK = 3.0518509e-05; // the published unit-draw constant
 const TQVEC3 kOrigin{-2.5f, 4.0f, 0.125f};
 
 constexpr unsigned kPos = tqMeshBase::kPosition;
-// Position, normal, diffuse and one UV set: stride 36.
-constexpr unsigned kRich = kPos | tqMeshBase::kNormal | tqMeshBase::kDiffuse | 0x100;
-
-std::string Written(tqEmitter& emitter) {
-    tqChunkBuffer buffer;
-    EXPECT_TRUE(emitter.Write(&buffer));
-    return std::string(buffer.begin, static_cast<std::size_t>(buffer.Size()));
-}
-
-std::string F32(float f) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, bits);
-    return {bytes, 4};
-}
-
-std::string I32(std::int32_t v) {
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, static_cast<std::uint32_t>(v));
-    return {bytes, 4};
-}
+constexpr unsigned kRich = tqtest::kRichFormat;
 
 std::vector<TQVEC3> Points(const tqEmitterPoints& e) {
     return {e.points.data, e.points.data + e.points.count};
 }
-
-// A mesh of `format` whose vertex i has the position `positions[i]` (the
-// rest of each vertex filled with 0x7F bytes) and the given indices.
-void BuildMesh(tqMeshBase& mesh, unsigned format, const std::vector<TQVEC3>& positions,
-               const std::vector<int>& indices) {
-    ASSERT_TRUE(
-        mesh.Create(format, static_cast<int>(positions.size()), static_cast<int>(indices.size())));
-    void* v = nullptr;
-    mesh.Lock(&v, nullptr);
-    if (v != nullptr) {
-        std::memset(v, 0x7F, static_cast<std::size_t>(mesh.vertexBytes));
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            std::memcpy(static_cast<char*>(v) + i * static_cast<std::size_t>(mesh.stride),
-                        &positions[i], 12);
-        }
-    }
-    mesh.Unlock();
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        mesh.SetIndex(static_cast<int>(i), indices[i]);
-    }
-}
-
-const std::vector<TQVEC3> kCorners = {{1, 2, 3}, {4, 0, -1}, {-2, 5, 0.5f}, {0, -3, 2}};
 
 // The mesh emitter's Emit as the steps say, from the draws of `seed`.
 D3 ExpectedMeshEmit(tqMeshBase& mesh, unsigned seed, const TQVEC3& origin) {
@@ -186,14 +148,6 @@ TEST(PointsEmitterTest, RecordOfTwoPointsIs35Bytes) {
     const std::string want = std::string("Points\0", 7) + I32(2) + F32(1) + F32(2) + F32(3) +
                              F32(-0.5f) + F32(0) + F32(8);
     EXPECT_EQ(bytes, want);
-    EXPECT_EQ(tqtest::CheckFixture("emitter_points.rec", bytes), "");
-
-    const std::string stored = tqtest::ReadFixture("emitter_points.rec");
-    tqChunkBuffer in(stored.data(), static_cast<std::int32_t>(stored.size()));
-    tqEmitterPoints back;
-    ASSERT_TRUE(back.Read(&in));
-    EXPECT_EQ(in.Offset(), 35);
-    EXPECT_EQ(Points(back), Points(points));
 }
 
 TEST(PointsEmitterTest, ReadResizesTheListAsResizeDoes) {
@@ -230,7 +184,6 @@ TEST(PointsEmitterTest, ReadResizesTheListAsResizeDoes) {
 TEST(PointsEmitterTest, CountsFromOutsideAreNotTrusted) {
     tqEmitterPoints points;
     points.points.Add({1, 2, 3});
-    const std::string twoPoints = std::string("Points\0", 7) + I32(2) + std::string(24, '\x11');
     struct Case {
         std::string bytes;
         const char* why;
@@ -251,31 +204,6 @@ TEST(PointsEmitterTest, CountsFromOutsideAreNotTrusted) {
         EXPECT_EQ(in.Offset(), 0) << c.why;
         EXPECT_EQ(Points(points), (std::vector<TQVEC3>{{1, 2, 3}})) << c.why;
     }
-    for (std::size_t cut = 0; cut < twoPoints.size(); ++cut) {
-        tqChunkBuffer in(twoPoints.data(), static_cast<std::int32_t>(cut));
-        EXPECT_FALSE(points.Read(&in)) << cut;
-        EXPECT_EQ(Points(points), (std::vector<TQVEC3>{{1, 2, 3}}));
-    }
-    // Too little room to write: nothing is written.
-    std::vector<char> room(14, '\x55');
-    tqChunkBuffer out(room.data(), static_cast<std::int32_t>(room.size()));
-    EXPECT_FALSE(points.Write(&out));
-    EXPECT_EQ(out.Offset(), 0);
-    EXPECT_EQ(std::string(room.begin(), room.end()), std::string(14, '\x55'));
-}
-
-TEST(PointsEmitterTest, CloneIsIndependent) {
-    tqEmitterPoints points;
-    points.points.Add({1, 2, 3});
-    points.points.Add({4, 5, 6});
-    const std::unique_ptr<tqEmitter> copy(points.Clone());
-    auto* clone = dynamic_cast<tqEmitterPoints*>(copy.get());
-    ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(Points(*clone), Points(points));
-    EXPECT_NE(clone->points.data, points.points.data);
-    clone->points.data[0] = {9, 9, 9};
-    clone->points.Add({0, 0, 0});
-    EXPECT_EQ(Points(points), (std::vector<TQVEC3>{{1, 2, 3}, {4, 5, 6}}));
 }
 
 TEST(PointsEmitterTest, CopyFromMeshTakesThePositionsWhateverTheStride) {
@@ -425,25 +353,15 @@ TEST_F(MeshEmitterTest, EmitNeverReadsAVertexThatDoesNotExist) {
     EXPECT_EQ(narrow.Emit(kOrigin), kOrigin);
 }
 
-TEST_F(MeshEmitterTest, RecordsRoundTripAndMatchTheCommittedBytes) {
+TEST_F(MeshEmitterTest, AMeshReadBackEmitsAsTheOriginal) {
     tqEmitterMesh emitter;
-    BuildMesh(emitter.mesh, kRich, kCorners, {0, 1, 2, 3, 2, 1});
-    const int size = 33 + 4 * 36 + 6 * 2;
-    EXPECT_EQ(emitter.SerializedSize(), size);
+    tqtest::BuildSampleMesh(emitter.mesh);
     const std::string bytes = Written(emitter);
-    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(size));
-    EXPECT_EQ(tqtest::CheckFixture("emitter_mesh.rec", bytes), "");
-
-    const std::string stored = tqtest::ReadFixture("emitter_mesh.rec");
-    tqChunkBuffer in(stored.data(), static_cast<std::int32_t>(stored.size()));
+    tqChunkBuffer in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     tqEmitterMesh back;
     ASSERT_TRUE(back.Read(&in));
-    EXPECT_EQ(in.Offset(), size);
     EXPECT_EQ(back.mesh.format, emitter.mesh.format);
     EXPECT_EQ(back.mesh.triangleCount, 2);
-    EXPECT_EQ(tqtest::VertexBytes(back.mesh), tqtest::VertexBytes(emitter.mesh));
-    EXPECT_EQ(tqtest::IndexBytes(back.mesh), tqtest::IndexBytes(emitter.mesh));
-    EXPECT_EQ(Written(back), bytes);
     // The same draws give the same positions.
     tqtest::Seed(8);
     const TQVEC3 a = emitter.Emit(kOrigin);
@@ -466,9 +384,6 @@ TEST_F(MeshEmitterTest, BadChunksAreRefusedAndChangeNothing) {
         EXPECT_EQ(in.Offset(), 0) << why;
         EXPECT_EQ(Written(target), before) << why;
     };
-    for (std::size_t cut = 0; cut < good.size(); ++cut) {
-        expectRefused(good, static_cast<std::int32_t>(cut), "cut at " + std::to_string(cut));
-    }
     // Index data naming vertex 3 of three: offset 5 + 28 + 36 is the first index.
     std::string pastEnd = good;
     pastEnd[5 + 24 + 36 + 4 + 2] = 3;
@@ -487,24 +402,9 @@ TEST_F(MeshEmitterTest, BadChunksAreRefusedAndChangeNothing) {
     EXPECT_EQ(Written(target), good);
 }
 
-TEST_F(MeshEmitterTest, CloneCopiesTheMesh) {
-    tqEmitterMesh emitter;
-    BuildMesh(emitter.mesh, kRich, kCorners, {0, 1, 2, 3, 2, 1});
-    const std::unique_ptr<tqEmitter> copy(emitter.Clone());
-    auto* clone = dynamic_cast<tqEmitterMesh*>(copy.get());
-    ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(Written(*clone), Written(emitter));
-    EXPECT_NE(clone->mesh.vertices.data, emitter.mesh.vertices.data);
-    clone->mesh.vertices.data[0] = 1;
-    EXPECT_NE(Written(*clone), Written(emitter));
-
-    const std::unique_ptr<tqEmitter> made(tqCreateEmitterMesh());
-    EXPECT_EQ(made->SerializedSize(), 33);
-}
-
 TEST_F(MeshEmitterTest, EmitAllocatesNothing) {
     tqEmitterMesh emitter;
-    BuildMesh(emitter.mesh, kRich, kCorners, {0, 1, 2, 3, 2, 1});
+    tqtest::BuildSampleMesh(emitter.mesh);
     const tqtest::AllocationCounter counter;
     for (int i = 0; i < 1000; ++i) {
         emitter.Emit(kOrigin);

@@ -1,7 +1,6 @@
 #include "particles/Record.h"
 
 #include "tests/particles/WaveValue.h"
-#include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +44,6 @@ TEST(RecordTest, WaveRecordIsTwentyFiveBytesExactly) {
     EXPECT_EQ(buffer.Offset(), 25);
     const std::string bytes(buffer.begin, 25);
     EXPECT_EQ(bytes, kWaveRecord);
-    EXPECT_EQ(tqtest::CheckFixture("wave.rec", bytes), "");
-}
-
-TEST(RecordTest, FixtureReadsBackIdentically) {
-    // The committed file was written on one target; every target reads it.
-    const std::string bytes = tqtest::ReadFixture("wave.rec");
-    ASSERT_EQ(bytes.size(), 25u) << bytes;
-    tqChunkBuffer in(bytes.data(), 25);
-    WaveValue wave;
-    ASSERT_TRUE(wave.Read(&in));
-    EXPECT_EQ(in.Offset(), 25);
-    ExpectSameProperties(wave, SampleWave());
-
-    tqChunkBuffer out;
-    ASSERT_TRUE(wave.Write(&out));
-    EXPECT_EQ(std::string(out.begin, 25), bytes);
 }
 
 TEST(RecordTest, NullNameIsOneZeroByte) {
@@ -70,17 +53,6 @@ TEST(RecordTest, NullNameIsOneZeroByte) {
     tqChunkBuffer buffer;
     ASSERT_TRUE(wave.Write(&buffer));
     EXPECT_EQ(std::string(buffer.begin, 21), kWaveRecord.substr(4));
-}
-
-TEST(RecordTest, ReadSkipsAStoredNameOtherThanTheClasssOwn) {
-    std::string bytes = "SomethingElse";
-    bytes.push_back('\0');
-    bytes += kWaveRecord.substr(5);
-    tqChunkBuffer buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    WaveValue wave;
-    ASSERT_TRUE(wave.Read(&buffer));
-    EXPECT_EQ(buffer.Remaining(), 0);
-    ExpectSameProperties(wave, SampleWave());
 }
 
 TEST(RecordTest, RecordsFollowOneAnotherAtAnyByteAddress) {
@@ -100,39 +72,6 @@ TEST(RecordTest, RecordsFollowOneAnotherAtAnyByteAddress) {
     ASSERT_TRUE(b.Read(&buffer));
     ExpectSameProperties(a, second);
     ExpectSameProperties(b, first);
-}
-
-// Every cut of the record, at and between field boundaries, is refused
-// without a byte read past the end or a property changed.
-TEST(RecordTest, TruncatedRecordIsRefusedAndLeavesObjectAndPositionAsTheyWere) {
-    for (std::int32_t size = 0; size < 25; ++size) {
-        // A heap copy of exactly `size` bytes: ASan sees any read past it.
-        auto* bytes = new char[static_cast<std::size_t>(size) + 1];
-        std::memcpy(bytes, kWaveRecord.data(), static_cast<std::size_t>(size));
-        tqChunkBuffer buffer(static_cast<const void*>(bytes), size);
-        WaveValue wave;
-        wave.pos = {7, 8, 9};
-        const WaveValue before = wave;
-        EXPECT_FALSE(wave.Read(&buffer)) << size << " bytes";
-        EXPECT_EQ(buffer.Offset(), 0) << size << " bytes";
-        ExpectSameProperties(wave, before);
-        delete[] bytes;
-    }
-}
-
-TEST(RecordTest, WriteWithoutRoomWritesNothing) {
-    const WaveValue wave = SampleWave();
-    for (std::int32_t room = 0; room < 25; ++room) {
-        std::string memory(26, 'x');
-        tqChunkBuffer buffer(memory.data(), room);
-        EXPECT_FALSE(wave.Write(&buffer)) << room;
-        EXPECT_EQ(buffer.Offset(), 0) << room;
-        EXPECT_EQ(memory, std::string(26, 'x')) << "room " << room;
-    }
-    std::string memory(25, 'x');
-    tqChunkBuffer exact(memory.data(), 25);
-    EXPECT_TRUE(wave.Write(&exact));
-    EXPECT_EQ(memory, kWaveRecord);
 }
 
 TEST(RecordTest, NegativeOrNullArgumentsAreRefused) {

@@ -4,12 +4,14 @@
 #include "platform/App.h"
 
 #include "platform/MsgMgr.h"
+#include "tests/support/StandInFixture.h"
 #include "winapi/StandInTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,11 +40,11 @@ void ReplaceAll(std::string* s, const std::string& from, const std::string& to) 
 class StandInAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tq::standin::ResetWindowSystem();
-        tq::standin::ResetFailures();
+        tqtest::ResetStandIn();
         g_tqMsgMgr.Clear();
         module_ = GetModuleHandleA(nullptr);
     }
+    // The window stays: the application object's teardown destroys it.
     void TearDown() override {
         tq::standin::StopRecording();
         tq::standin::ResetFailures();
@@ -177,32 +179,45 @@ TEST_F(StandInAppTest, ModeSwitchesMakeTheseCalls) {
     window_ = app_.window;
     const std::set<std::string> calls = {"SetWindowLongA", "SetWindowPos", "ChangeDisplaySettingsA",
                                          "GetWindowRect", "MessageBoxA"};
-    Record();
-    EXPECT_TRUE(app_.EnterFullscreen());
-    EXPECT_EQ(Calls(calls), (Lines{
-                                "SetWindowLongA(W, -20, 0x40000)",
-                                "SetWindowLongA(W, -16, 0x86000000)",
-                                "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 0, 0, 0x40)",
-                                "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 800, 600, 0x40)",
-                                "ChangeDisplaySettingsA({800x600x32, fields 0x1c0000}, 0x4)",
-                            }));
-    Record();
-    EXPECT_TRUE(app_.EnterWindowed());
-    EXPECT_EQ(Calls(calls), (Lines{
-                                "ChangeDisplaySettingsA(null, 0)",
-                                "SetWindowLongA(W, -20, 0x40100)",
-                                "SetWindowLongA(W, -16, 0xca0000)",
-                                "SetWindowPos(W, HWND_NOTOPMOST, 109, 62, 806, 625, 0x40)",
-                            }));
-    Record();
-    app_.FillDesktop();
-    EXPECT_EQ(Calls(calls), (Lines{
-                                "SetWindowLongA(W, -20, 0x40000)",
-                                "SetWindowLongA(W, -16, 0x86000000)",
-                                "GetWindowRect(desktop)",
-                                "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 0, 0, 0x40)",
-                                "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 1024, 768, 0x40)",
-                            }));
+    const struct {
+        const char* why;
+        std::function<void()> run;
+        Lines calls;
+    } steps[] = {
+        {"EnterFullscreen",
+         [this] { EXPECT_TRUE(app_.EnterFullscreen()); },
+         {
+             "SetWindowLongA(W, -20, 0x40000)",
+             "SetWindowLongA(W, -16, 0x86000000)",
+             "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 0, 0, 0x40)",
+             "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 800, 600, 0x40)",
+             "ChangeDisplaySettingsA({800x600x32, fields 0x1c0000}, 0x4)",
+         }},
+        {"EnterWindowed",
+         [this] { EXPECT_TRUE(app_.EnterWindowed()); },
+         {
+             "ChangeDisplaySettingsA(null, 0)",
+             "SetWindowLongA(W, -20, 0x40100)",
+             "SetWindowLongA(W, -16, 0xca0000)",
+             "SetWindowPos(W, HWND_NOTOPMOST, 109, 62, 806, 625, 0x40)",
+         }},
+        {"FillDesktop",
+         [this] { app_.FillDesktop(); },
+         {
+             "SetWindowLongA(W, -20, 0x40000)",
+             "SetWindowLongA(W, -16, 0x86000000)",
+             "GetWindowRect(desktop)",
+             "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 0, 0, 0x40)",
+             "SetWindowPos(W, HWND_NOTOPMOST, 0, 0, 1024, 768, 0x40)",
+         }},
+    };
+    // In this order: each step starts from where the one before left.
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        Record();
+        step.run();
+        EXPECT_EQ(Calls(calls), step.calls);
+    }
     app_.customExStyle = WS_EX_TOOLWINDOW;
     Record();
     app_.SetCustomStyle(WS_VISIBLE | WS_OVERLAPPEDWINDOW);

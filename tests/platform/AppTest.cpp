@@ -6,9 +6,12 @@
 #include "platform/MsgMgr.h"
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +21,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::vector<std::string> gLog;
+
+// The first `n` entries of the log, or all of it when it is shorter.
+std::vector<std::string> LogStart(std::size_t n) {
+    return {gLog.begin(), gLog.begin() + static_cast<std::ptrdiff_t>(std::min(n, gLog.size()))};
+}
 HWND gWindow = nullptr;
 DWORD gDeadline = 0;
 bool gTimedOut = false;
@@ -344,12 +352,9 @@ TEST_F(AppTest, DestroyAloneDoesNotEndRunButTheSystemCloseCommandDoes) {
     g_tqMsgMgr.onMessage.Add(LogDestroyAndClose);
     PostMessageA(app_.window, WM_DESTROY, 0, 0);
     RunGuarded();
-    ASSERT_GE(gLog.size(), 4u);
-    EXPECT_EQ(gLog[0], "destroy");
-    EXPECT_EQ(gLog[1], "idle");
-    EXPECT_EQ(gLog[2], "idle");
-    EXPECT_EQ(gLog[3], "close");
+    EXPECT_EQ(LogStart(4), (std::vector<std::string>{"destroy", "idle", "idle", "close"}));
     // Shutdown destroys the window for real after the loop.
+    ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), "destroy");
 }
 
@@ -386,11 +391,7 @@ TEST_F(AppTest, IdleHandlersWaitWhileTheWindowIsMovedAndTimersArriveAsWmTimer) {
     PostMessageA(app_.window, WM_ENTERSIZEMOVE, 0, 0);
     EXPECT_NE(app_.StartTimer(7, 30, nullptr), 0u);
     RunGuarded();
-    ASSERT_GE(gLog.size(), 4u);
-    EXPECT_EQ(gLog[0], "enter");
-    EXPECT_EQ(gLog[1], "timer 7");
-    EXPECT_EQ(gLog[2], "exit");
-    EXPECT_EQ(gLog[3], "idle");
+    EXPECT_EQ(LogStart(4), (std::vector<std::string>{"enter", "timer 7", "exit", "idle"}));
 }
 
 UINT_PTR gProcTimer = 0;
@@ -469,25 +470,6 @@ TEST_F(AppTest, PostedInputUpdatesTheInputState) {
 
 // [SECTION] cursors
 
-// A 32x32 monochrome .cur file with its hot spot at (3, 4).
-std::string CursorFileBytes() {
-    std::string bytes;
-    auto put16 = [&](unsigned v) {
-        bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8 & 0xFF);
-    };
-    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
-    const unsigned imageSize = 40 + 8 + 128 + 128;
-    put16(0), put16(2), put16(1); // reserved, type cursor, one image
-    bytes += static_cast<char>(32), bytes += static_cast<char>(32), bytes += '\0', bytes += '\0';
-    put16(3), put16(4), put32(imageSize), put32(22); // hot spot, size, offset
-    put32(40), put32(32), put32(64), put16(1), put16(1), put32(0), put32(256);
-    put32(0), put32(0), put32(2), put32(0); // BITMAPINFOHEADER, height doubled
-    put32(0x000000), put32(0xFFFFFF);       // palette
-    bytes.append(128, '\0');                // XOR mask
-    bytes.append(128, '\xFF');              // AND mask: transparent
-    return bytes;
-}
-
 TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
     HCURSOR before = GetCursor();
     EXPECT_EQ(app_.LoadSystemCursor(IDC_CROSS), before);
@@ -505,7 +487,7 @@ TEST_F(AppTest, SystemCursorIsNeverDestroyedAFileCursorIs) {
 
     tqtest::ScratchDir dir;
     const std::string path = dir.File("hand.cur");
-    tqtest::WriteBytes(path, CursorFileBytes());
+    tqtest::WriteBytes(path, tqtest::CursorFileBytes());
     app_.LoadSystemCursor(IDC_ARROW);
     HCURSOR arrow = app_.cursor;
     EXPECT_EQ(app_.LoadFromFile(path.c_str()), arrow);
@@ -583,12 +565,7 @@ LRESULT CALLBACK RefusesCreation(HWND window, UINT message, WPARAM wparam, LPARA
 }
 
 TEST_F(AppTest, BothCreationAttemptsFailingShowTheCreationError) {
-    WNDCLASSEXA refusing{};
-    refusing.cbSize = sizeof refusing;
-    refusing.lpfnWndProc = RefusesCreation;
-    refusing.hInstance = GetModuleHandleA(nullptr);
-    refusing.lpszClassName = "tq refusing";
-    ASSERT_NE(RegisterClassExA(&refusing), 0);
+    ASSERT_NE(tqtest::RegisterWindowClass("tq refusing", RefusesCreation), 0);
     EXPECT_FALSE(OpenWindowed("tq refusing"));
     EXPECT_EQ(app_.window, nullptr);
     EXPECT_EQ(tqApp::classRegistrations, 0u) << "a class found is not counted";

@@ -1,7 +1,8 @@
 #include "platform/MeshChunk.h"
 
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 #include "tests/platform/MeshTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using tqtest::FillMesh;
 using tqtest::IndexBytes;
 using tqtest::MeshTest;
 using tqtest::Notice;
-using tqtest::Notices;
+using tqtest::U32;
 using tqtest::VertexBytes;
 
 constexpr unsigned kPos = tqMeshBase::kPosition;
@@ -26,14 +27,11 @@ void TriangleMesh(tqMeshBase& mesh) {
     ASSERT_TRUE(mesh.Create(kPos, 3, 3));
     void* v = nullptr;
     mesh.Lock(&v, nullptr);
-    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    for (int k = 0; k < 9; ++k) {
-        tqChunkBuffer::StoreU32(static_cast<char*>(v) + 4 * k, [&] {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &corners[k], 4);
-            return bits;
-        }());
+    std::string corners;
+    for (const float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) {
+        tqtest::PutF32(corners, f);
     }
+    std::memcpy(v, corners.data(), corners.size());
     mesh.Unlock();
     for (int i = 0; i < 3; ++i) {
         mesh.SetIndex(i, i);
@@ -55,18 +53,24 @@ std::string Written(tqMeshBase& mesh, bool* ok = nullptr) {
     return {buffer.begin, static_cast<std::size_t>(buffer.Offset())};
 }
 
-std::string U32(std::uint32_t value) {
-    char bytes[4];
-    tqChunkBuffer::StoreU32(bytes, value);
-    return {bytes, 4};
-}
-
 // Reads a whole chunk (id and size included) into `mesh` as a caller would.
 bool ReadWhole(tqMeshBase& mesh, const std::string& chunk, bool backEndFlag = false) {
     tqChunkBuffer buffer(chunk.data(), static_cast<std::int32_t>(chunk.size()));
     return buffer.Skip(kMeshChunkHeaderBytes) && ReadMeshChunk(&mesh, &buffer, backEndFlag) &&
            buffer.Remaining() == 0;
 }
+
+// A mesh whose lock, once armed, misbehaves as a back end may.
+class ArmedLockMesh : public tqMeshBase {
+public:
+    void (*afterLock)(tqMeshBase& mesh, void** vertices) = nullptr;
+    void Lock(void** v, void** i) override {
+        tqMeshBase::Lock(v, i);
+        if (afterLock != nullptr) {
+            afterLock(*this, v);
+        }
+    }
+};
 
 void ExpectSameMesh(const tqMeshBase& have, const tqMeshBase& want) {
     EXPECT_EQ(have.format, want.format);
@@ -142,20 +146,10 @@ TEST_F(MeshTest, FixtureChunksReadBackIdentically) {
 }
 
 TEST_F(MeshTest, SizeMismatchIsReportedAndTheBytesStayWritten) {
-    // A mesh whose lock reports 12 fewer vertex bytes than it measured.
-    class ShrinkingMesh : public tqMeshBase {
-    public:
-        bool armed = false;
-        void Lock(void** v, void** i) override {
-            tqMeshBase::Lock(v, i);
-            if (armed) {
-                vertexBytes = 24;
-            }
-        }
-    };
-    ShrinkingMesh mesh;
+    ArmedLockMesh mesh;
     TriangleMesh(mesh);
-    mesh.armed = true;
+    // The lock reports 12 fewer vertex bytes than the mesh measured.
+    mesh.afterLock = [](tqMeshBase& m, void**) { m.vertexBytes = 24; };
     tqChunkBuffer buffer;
     EXPECT_FALSE(WriteMeshChunk(&mesh, &buffer));
     EXPECT_EQ(buffer.Offset(), 58) << "written and advanced";
@@ -183,19 +177,9 @@ TEST_F(MeshTest, WriteWithoutRoomWritesNothing) {
 }
 
 TEST_F(MeshTest, LockWithoutAddressWritesZerosForItsData) {
-    class NoAddressMesh : public tqMeshBase {
-    public:
-        bool armed = false;
-        void Lock(void** v, void** i) override {
-            tqMeshBase::Lock(v, i);
-            if (armed) {
-                *v = nullptr;
-            }
-        }
-    };
-    NoAddressMesh mesh;
+    ArmedLockMesh mesh;
     TriangleMesh(mesh);
-    mesh.armed = true;
+    mesh.afterLock = [](tqMeshBase&, void** v) { *v = nullptr; };
     bool ok = false;
     const std::string chunk = Written(mesh, &ok);
     EXPECT_TRUE(ok);
@@ -288,7 +272,7 @@ TEST_F(MeshTest, InflatedOrDeflatedCountsAreRefused) {
     };
     for (const Case& c : cases) {
         std::string bad = good + "tail";
-        tqChunkBuffer::StoreU32(bad.data() + c.at, c.value);
+        bad.replace(c.at, 4, U32(c.value));
         tqChunkBuffer buffer(static_cast<const void*>(bad.data()),
                              static_cast<std::int32_t>(bad.size()));
         tqMeshBase mesh;

@@ -1,38 +1,19 @@
-// Shared by the mesh tests: a recording debug hook, a back-end that records
-// what it is asked, and meshes filled with known bytes.
+// Shared by the mesh tests: a back-end that records what it is asked, and
+// meshes filled with known bytes.
 #pragma once
 
 #include "core/Debug.h"
 #include "platform/MeshBase.h"
 #include "platform/RDevice.h"
+#include "tests/support/Notices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace tqtest {
-
-struct Notice {
-    std::int32_t code;
-    std::string text;
-    friend bool operator==(const Notice&, const Notice&) = default;
-};
-
-inline std::vector<Notice>& Notices() {
-    static std::vector<Notice> notices;
-    return notices;
-}
-
-inline void RecordNotice(const tqDebugRecord* record) {
-    Notices().push_back({record->code, record->text});
-}
-
-inline void PrintTo(const Notice& n, std::ostream* os) {
-    *os << n.code << " \"" << n.text << '"';
-}
 
 // A mesh class of the back-end's own, so tests can tell where a mesh came from.
 class BackEndMesh : public tqMeshBase {};
@@ -57,15 +38,12 @@ class MeshTest : public ::testing::Test {
 protected:
     RecordingBackEnd backEnd;
 
-    void SetUp() override {
-        Notices().clear();
-        tqDebugHook = RecordNotice;
-    }
-    void TearDown() override {
-        tqDebugHook = nullptr;
-        g_tqRDevice.backEnd = nullptr;
-    }
+    void TearDown() override { g_tqRDevice.backEnd = nullptr; }
     void InstallBackEnd() { g_tqRDevice.backEnd = &backEnd; }
+    const std::vector<Notice>& Notices() const { return recorder_.notices; }
+
+private:
+    NoticeRecorder recorder_;
 };
 
 // The vertex and index bytes of a mesh as they stand.

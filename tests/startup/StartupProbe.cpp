@@ -3,10 +3,10 @@
 #include "tests/startup/StartupProbe.h"
 
 #include "app/Huffman.h"
+#include "core/Startup.h"
 #include "engine/File.h"
 #include "engine/Globals.h"
 #include "engine/IFace.h"
-#include "engine/Startup.h"
 #include "particles/Register.h"
 #include "platform/CPU.h"
 #include "platform/MsgMgr.h"
@@ -141,6 +141,8 @@ void AfterStep(int step) {
               "step 1 fills the sine and cosine tables");
         Check(g_tqIFace.value1 == 100 && g_tqIFace.value2 == 100, "step 1 sets both integers");
         Check(g_tqIFace.sound.map.buckets.count == 17, "the sound map has 17 buckets");
+        Check(Empty(g_tqIFace.path.prefixes) && Empty(g_tqIFace.packs) && Empty(g_tqIFace.videos),
+              "step 1 starts without search paths, packages or videos");
         Check(InputStateZero(), "step 1 zeroes the input state");
         if (probe::Seeds(seeds, 4) >= 0) {
             Check(probe::Seeds(seeds, 4) == 1, "step 1 seeds rand() once");

@@ -12,45 +12,15 @@ viewer=$1
 sender=$2
 encoder=$3
 work=$4
-read -r -a runner <<<"${TQ_RUN:-}"
 host_only=1
 [ -n "${TQ_RUN:-}" ] && host_only=0
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Windows published by these runs live here, away from any viewer the user
-# has open and from other tests running at the same time.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
-viewer_pid=""
-
-# start_viewer ARGS...: runs the viewer in the background until it is ready.
-start_viewer() {
-    : >viewer.out
-    : >viewer.err
-    "${runner[@]}" "$viewer" "$@" >viewer.out 2>viewer.err </dev/null &
-    viewer_pid=$!
-    for _ in $(seq 100); do
-        grep -q ready viewer.err && return 0
-        sleep 0.1
-    done
-    fail "the viewer did not start: $(cat viewer.err)"
-    return 1
-}
-
-# stop_viewer: waits for a viewer started with --max to close by itself.
-stop_viewer() {
-    for _ in $(seq 100); do
-        kill -0 "$viewer_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid"
-        fail "the viewer did not close after its notices"
-    fi
-    wait "$viewer_pid" 2>/dev/null
-    tr -d '\r' <viewer.out >viewer.txt
-}
+# The viewer runs in the background until it is ready ($started_pid); one
+# started with --max closes by itself after its notices.
+start_viewer() { start_ready viewer 100 "$viewer" "$@"; }
+stop_viewer() { await_exit viewer "$started_pid" 100; }
 
 expect_lines() {
     printf '%s\n' "$@" >expected.txt
@@ -99,17 +69,17 @@ end
 if [ "$host_only" = 1 ]; then
     begin "a hung viewer does not hang the sender"
     start_viewer --max 1 && {
-        kill -STOP "$viewer_pid"
+        kill -STOP "$started_pid"
         timeout 10 "$sender" 3 "while stopped" || fail "the sender did not return"
-        kill -CONT "$viewer_pid"
+        kill -CONT "$started_pid"
         stop_viewer
     }
     end
 
     begin "a killed viewer's leftovers are cleaned up"
     start_viewer && {
-        kill -9 "$viewer_pid"
-        wait "$viewer_pid" 2>/dev/null
+        kill -9 "$started_pid"
+        wait "$started_pid" 2>/dev/null
         timeout 10 "$sender" 3 "nobody" || fail "the sender did not return"
         [ -z "$(ls "$TQ_WIN32_DIR")" ] || fail "left behind: $(ls "$TQ_WIN32_DIR")"
     }
@@ -121,8 +91,8 @@ if [ "$host_only" = 1 ]; then
         send 3 "not delivered"
         chmod 700 "$TQ_WIN32_DIR"
         send 3 "still not: the viewer never published its window"
-        kill "$viewer_pid"
-        wait "$viewer_pid" 2>/dev/null
+        kill "$started_pid"
+        wait "$started_pid" 2>/dev/null
         [ -s viewer.out ] && fail "viewer printed: $(cat viewer.out)"
     }
     chmod 700 "$TQ_WIN32_DIR"
@@ -133,8 +103,8 @@ if [ "$host_only" = 1 ]; then
         chown nobody "$TQ_WIN32_DIR"
         start_viewer --max 1 && {
             send 3 "not delivered"
-            kill "$viewer_pid"
-            wait "$viewer_pid" 2>/dev/null
+            kill "$started_pid"
+            wait "$started_pid" 2>/dev/null
             [ -s viewer.out ] && fail "viewer printed: $(cat viewer.out)"
         }
         chown root "$TQ_WIN32_DIR"

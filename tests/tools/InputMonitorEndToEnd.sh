@@ -13,47 +13,13 @@ set -u
 monitor=$1
 poster=$2
 work=$3
-read -r -a runner <<<"${TQ_RUN:-}"
+enter_workdir "$work"
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-# Windows published by these runs live here, away from other tests'.
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
-
-monitor_pid=""
-
-# start_monitor ARGS...: runs the monitor in the background until it is ready.
-start_monitor() {
-    : >monitor.out
-    : >monitor.err
-    "${runner[@]}" "$monitor" "$@" >monitor.out 2>monitor.err </dev/null &
-    monitor_pid=$!
-    for _ in $(seq 150); do
-        grep -q ready monitor.err && return 0
-        kill -0 "$monitor_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "the monitor did not start: $(cat monitor.err)"
-    kill "$monitor_pid" 2>/dev/null
-    wait "$monitor_pid" 2>/dev/null
-    return 1
-}
-
-# await_monitor: waits up to 15 s for the monitor to end by itself; its
-# lines go to monitor.txt without carriage returns.
+# The monitor runs in the background until it is ready; await_monitor gives
+# it up to 15 s to end by itself, and its lines are then in monitor.txt.
+start_monitor() { start_ready monitor 150 "$monitor" "$@"; }
 await_monitor() {
-    for _ in $(seq 150); do
-        kill -0 "$monitor_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$monitor_pid" 2>/dev/null; then
-        kill "$monitor_pid"
-        fail "the monitor did not close"
-    fi
-    wait "$monitor_pid" 2>/dev/null
-    status=$?
-    [ "$status" = 0 ] || fail "exit status $status: $(cat monitor.err)"
-    tr -d '\r' <monitor.out >monitor.txt
+    await_exit monitor "$started_pid" 150 || fail "exit status $?: $(cat monitor.err)"
 }
 
 post() { "${runner[@]}" "$poster" tq_input_monitor "$@" </dev/null || fail "the poster failed"; }

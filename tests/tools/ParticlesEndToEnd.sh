@@ -9,7 +9,7 @@ set -u
 
 tool=$1
 work=$2
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+enter_workdir "$work"
 
 # expect_error STATUS TEXT ARGS...: the run fails with STATUS and says TEXT.
 expect_error() {

@@ -15,13 +15,10 @@ set -u
 bin=$1
 work=$2
 samples=$3
-read -r -a runner <<<"${TQ_RUN:-}"
 exe=""
 [ -e "$bin/tq_table_check.exe" ] && exe=.exe
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
-export TQ_WIN32_DIR="$work/win32"
-mkdir -m 700 "$TQ_WIN32_DIR"
+enter_workdir "$work"
 
 # run TOOL ARGS...: leaves out.txt and err.txt (carriage returns of a
 # Windows text stream removed) and $rc.
@@ -38,6 +35,12 @@ expect_rc() { [ "$rc" = "$1" ] || fail "exit status $rc, expected $1: $(cat out.
 expect_line() { grep -qxF -- "$1" out.txt || fail "no line '$1' in: $(cat out.txt)"; }
 expect_no() { grep -qF -- "$1" out.txt && fail "unexpected '$1' in: $(cat out.txt)"; }
 expect_err() { grep -qF -- "$1" err.txt || fail "stderr lacks '$1': $(cat err.txt)"; }
+# expect_refused MESSAGE [OUTPUT]: status 1, MESSAGE on stderr, no OUTPUT.
+expect_refused() {
+    expect_rc 1
+    expect_err "$1"
+    [ $# -lt 2 ] || [ ! -e "$2" ] || fail "OUTPUT was created"
+}
 
 # check NAME TABLE_TEXT STATUS LINE...: the checker on a fixture table.
 check() {
@@ -182,9 +185,7 @@ round_trip program program.bin
 begin "decode refuses a table that is not prefix-free"
 printf '65 1 0\r\n66 1 01\r\n67 1 1\r\n' >bad.tbl
 run tq_huff_decode bad.tbl abcad.huf never.out
-expect_rc 1
-expect_err "the code 0 of byte 65 is a prefix of the code 01 of byte 66"
-[ -e never.out ] && fail "OUTPUT was created"
+expect_refused "the code 0 of byte 65 is a prefix of the code 01 of byte 66" never.out
 end
 
 begin "decode: bits that match no code name their offset and keep OUTPUT"
@@ -192,8 +193,7 @@ printf '65 1 00\r\n66 1 01\r\n67 1 10\r\n' >partial.tbl
 printf '\x1c' >partial.huf # 00 01 then 11, which is no code
 printf 'old' >kept.out
 run tq_huff_decode partial.tbl partial.huf kept.out
-expect_rc 1
-expect_err "the bits match no code of the table at bit offset 4"
+expect_refused "the bits match no code of the table at bit offset 4"
 [ "$(cat kept.out)" = old ] || fail "OUTPUT was changed"
 end
 
@@ -201,22 +201,17 @@ begin "decode: a stream that ends inside a code with --count"
 printf '65 1 000\r\n66 1 001\r\n67 1 01\r\n68 1 1\r\n' >deep.tbl
 printf '\0' >deep.huf
 run tq_huff_decode deep.tbl deep.huf deep.out --count 3
-expect_rc 1
-expect_err "ends inside a code that starts at bit offset 6"
-[ -e deep.out ] && fail "OUTPUT was created"
+expect_refused "ends inside a code that starts at bit offset 6" deep.out
 end
 
 begin "decode: --count larger or smaller than the stream"
 run M31870265_Kodr abc.tbl abca.bin abca.huf
 run tq_huff_decode abc.tbl abca.huf x.out --count 9
-expect_rc 1
-expect_err "--count asks for 9"
+expect_refused "--count asks for 9" x.out
 head -c 3000 /dev/zero | tr '\0' A >many.bin
 run M31870265_Kodr abc.tbl many.bin many.huf
 run tq_huff_decode abc.tbl many.huf x.out --count 100
-expect_rc 1
-expect_err "more than the 8 padding bits follow"
-[ -e x.out ] && fail "OUTPUT was created"
+expect_refused "more than the 8 padding bits follow" x.out
 end
 
 begin "decode: the ambiguous end is reported, --count settles it"

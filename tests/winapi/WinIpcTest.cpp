@@ -1,10 +1,17 @@
 // Messages between processes through the stand-in: a second process posts
 // input to a window it found by name, as a test driver does to an
 // application window.
+#include "tests/support/Bytes.h"
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
+#include "tests/support/StandInFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,15 +50,7 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // until WM_CLOSE has destroyed the window (or ten seconds pass).
 [[noreturn]] void RunTarget(int report) {
     gReport = report;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TargetProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TQPostTarget";
-    HWND window = RegisterClassExA(&wc) != 0
-                      ? CreateWindowExA(0, "TQPostTarget", "Post target", WS_POPUP, 0, 0, 10, 10,
-                                        nullptr, nullptr, wc.hInstance, nullptr)
-                      : nullptr;
+    HWND window = tqtest::OpenTestWindow("TQPostTarget", TargetProc, WS_POPUP, "Post target");
     if (window == nullptr) {
         ::_exit(2);
     }
@@ -76,19 +75,17 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class StandInCrossProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        tq::standin::ResetWindowSystem();
-        char templ[] = "/tmp/tq-win32-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir = templ;
-        ::setenv("TQ_WIN32_DIR", dir.c_str(), 1);
+        tqtest::ResetStandIn();
+        // The stand-in serves only a directory of the user's alone.
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        tqtest::SetEnvironment("TQ_WIN32_DIR", dir.c_str());
     }
     void TearDown() override {
         if (child > 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        ::unsetenv("TQ_WIN32_DIR");
-        std::system(("rm -rf '" + dir + "'").c_str());
+        tqtest::SetEnvironment("TQ_WIN32_DIR", nullptr);
     }
 
     // Starts the target and waits for its "ready" line.
@@ -126,7 +123,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string dir;
+    tqtest::ScratchDir scratch;
+    const std::string dir = scratch.path();
     pid_t child = -1;
     int from = -1;
 };
@@ -223,9 +221,7 @@ bool PostRawFrame(const std::string& dir, UINT message, std::uint64_t wParam,
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     std::vector<unsigned char> frame = {'T', 'Q', 'W', '1'};
     const auto put = [&frame](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            frame.push_back(static_cast<unsigned char>(value >> (8 * i)));
-        }
+        tqtest::PutLE(frame, value, bytes);
     };
     put(message, 4);
     put(wParam, 8);

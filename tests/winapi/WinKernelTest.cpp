@@ -118,4 +118,13 @@ TEST_F(StandInAffinity, FailureAnswersZeroAndChangesNothing) {
     }
 }
 
+// Host programs have no ".exe"; the stand-in takes the name either way.
+// Other names and the letter case are the contract suite's.
+TEST(StandInModule, ThisProgramByItsHostName) {
+    HMODULE self = GetModuleHandleA(nullptr);
+    EXPECT_NE(self, nullptr);
+    EXPECT_EQ(GetModuleHandleA("platform_tests"), self);
+    EXPECT_EQ(GetModuleHandleA("platform_tests.exe"), self);
+}
+
 } // namespace

@@ -3,17 +3,17 @@
 #include "winapi/StandInTest.h"
 #include "winapi/Win32.h"
 
+#include "tests/support/StandInFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWindows.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,29 +26,10 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class StandInTrace : public ::testing::Test {
+class StandInTrace : public tqtest::StandInFixture {
 protected:
-    void SetUp() override {
-        tq::standin::ResetWindowSystem();
-        tq::standin::ResetFailures();
-    }
-    void TearDown() override {
-        StopRecording();
-        tq::standin::ResetFailures();
-        tq::standin::ResetWindowSystem();
-    }
-    static ATOM Register(const char* name) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PlainProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = name;
-        return RegisterClassExA(&wc);
-    }
-    static HWND Create(const char* name) {
-        return CreateWindowExA(0, name, "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-    }
+    static ATOM Register(const char* name) { return tqtest::RegisterWindowClass(name, PlainProc); }
+    static HWND Create(const char* name) { return tqtest::CreateTestWindow(name); }
 };
 
 TEST_F(StandInTrace, RecordsCallsInOrderWithTheirKeyArguments) {
@@ -122,60 +103,95 @@ TEST_F(StandInTrace, FailCallKnowsWhichFunctionsCanFail) {
     EXPECT_FALSE(FailCall("CreateWindowExA", -1));
 }
 
-// The failures an application window must report, each as Win32 reports it.
+// The failures an application window must report, each as Win32 reports
+// it: the failure value, the last error where Win32 sets one, and nothing
+// changed by the failed call. Each row starts from a window "F" of class
+// "F"; `count` calls are made to fail and all of them fail.
+struct ForcedFailure {
+    const char* function;
+    int count;
+    DWORD error; // for FailCall; 0: the function's own
+    std::function<LONG_PTR(HWND)> call;
+    LONG_PTR failed;
+    DWORD lastError; // 0: Win32 sets none
+    std::function<void(HWND)> unchanged;
+    const char* why;
+};
+
 TEST_F(StandInTrace, ForcedFailuresReturnWin32FailureValues) {
-    ASSERT_NE(Register("F"), 0);
-    HWND window = Create("F");
-    ASSERT_NE(window, nullptr);
-
-    ASSERT_TRUE(FailCall("CreateWindowExA", 2));
-    EXPECT_EQ(Create("F"), nullptr);
-    EXPECT_EQ(Create("F"), nullptr) << "both creation attempts fail";
-    EXPECT_NE(Create("F"), nullptr);
-
-    DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 800;
-    mode.dmPelsHeight = 600;
-    mode.dmBitsPerPel = 32;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    ASSERT_TRUE(FailCall("ChangeDisplaySettingsA", 1));
-    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024) << "a failed change changes nothing";
-    ASSERT_TRUE(FailCall("ChangeDisplaySettingsA", 1, static_cast<DWORD>(DISP_CHANGE_BADMODE)));
-    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-
-    HDC dc = GetDC(window);
-    ASSERT_NE(dc, nullptr);
-    ASSERT_TRUE(FailCall("ReleaseDC", 1));
-    EXPECT_EQ(ReleaseDC(window, dc), 0);
-    EXPECT_EQ(ReleaseDC(window, dc), 1) << "the context was not released by the failure";
-
-    ASSERT_TRUE(FailCall("DestroyWindow", 1));
-    SetLastError(0);
-    EXPECT_FALSE(DestroyWindow(window));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(IsWindow(window));
-    SetLastError(0);
-    EXPECT_FALSE(UnregisterClassA("F", GetModuleHandleA(nullptr)))
-        << "the window that survived keeps the class";
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
-
-    tq::standin::ResetWindowSystem();
-    ASSERT_NE(Register("G"), 0);
-    ASSERT_TRUE(FailCall("UnregisterClassA", 1));
-    EXPECT_FALSE(UnregisterClassA("G", GetModuleHandleA(nullptr)));
-    WNDCLASSEXA info{};
-    EXPECT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "G", &info)) << "still registered";
-
-    ASSERT_TRUE(FailCall("CoInitialize", 1));
-    EXPECT_EQ(CoInitialize(nullptr), E_OUTOFMEMORY);
-    ASSERT_TRUE(FailCall("GetModuleHandleA", 1));
-    SetLastError(0);
-    EXPECT_EQ(GetModuleHandleA(nullptr), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-    ASSERT_TRUE(FailCall("MessageBoxA", 1));
-    EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_OK), 0);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    HDC dc = nullptr;
+    const auto fullscreen = [](HWND) {
+        DEVMODEA mode = tqtest::DisplayMode(800, 600, 32);
+        return static_cast<LONG_PTR>(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN));
+    };
+    const ForcedFailure rows[] = {
+        {"CreateWindowExA", 2, 0, [](HWND) { return reinterpret_cast<LONG_PTR>(Create("F")); }, 0,
+         ERROR_NOT_ENOUGH_MEMORY,
+         [](HWND) { EXPECT_NE(Create("F"), nullptr) << "the third attempt is the real one"; },
+         "both creation attempts fail"},
+        {"ChangeDisplaySettingsA", 1, 0, fullscreen, DISP_CHANGE_FAILED, 0,
+         [](HWND) { EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024); },
+         "a failed change changes nothing"},
+        {"ChangeDisplaySettingsA", 1, static_cast<DWORD>(DISP_CHANGE_BADMODE), fullscreen,
+         DISP_CHANGE_BADMODE, 0, [](HWND) { EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024); },
+         "the given code is the result"},
+        {"ReleaseDC", 1, 0,
+         [&dc](HWND w) {
+             dc = GetDC(w);
+             return static_cast<LONG_PTR>(ReleaseDC(w, dc));
+         },
+         0, 0,
+         [&dc](HWND w) {
+             EXPECT_EQ(ReleaseDC(w, dc), 1) << "the context was not released by the failure";
+         },
+         "the context stays to be released"},
+        {"DestroyWindow", 1, 0, [](HWND w) { return static_cast<LONG_PTR>(DestroyWindow(w)); },
+         FALSE, ERROR_ACCESS_DENIED,
+         [self](HWND w) {
+             EXPECT_TRUE(IsWindow(w));
+             SetLastError(0);
+             EXPECT_FALSE(UnregisterClassA("F", self))
+                 << "the window that survived keeps the class";
+             EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+         },
+         "the window survives"},
+        {"UnregisterClassA", 1, 0,
+         [self](HWND w) {
+             DestroyWindow(w);
+             return static_cast<LONG_PTR>(UnregisterClassA("F", self));
+         },
+         FALSE, ERROR_CLASS_HAS_WINDOWS,
+         [self](HWND) {
+             WNDCLASSEXA info{};
+             EXPECT_TRUE(GetClassInfoExA(self, "F", &info)) << "still registered";
+         },
+         "the class stays"},
+        {"CoInitialize", 1, 0, [](HWND) { return static_cast<LONG_PTR>(CoInitialize(nullptr)); },
+         E_OUTOFMEMORY, 0, [](HWND) {}, "COM's code"},
+        {"GetModuleHandleA", 1, 0,
+         [](HWND) { return reinterpret_cast<LONG_PTR>(GetModuleHandleA(nullptr)); }, 0,
+         ERROR_MOD_NOT_FOUND, [](HWND) {}, "even this program"},
+        {"MessageBoxA", 1, 0,
+         [](HWND) { return static_cast<LONG_PTR>(MessageBoxA(nullptr, "x", "y", MB_OK)); }, 0, 0,
+         [](HWND) {}, "no button"},
+    };
+    for (const ForcedFailure& row : rows) {
+        SCOPED_TRACE(std::string(row.function) + ": " + row.why);
+        tqtest::ResetStandIn();
+        ASSERT_NE(Register("F"), 0);
+        HWND window = Create("F");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(FailCall(row.function, row.count, row.error));
+        for (int i = 0; i < row.count; ++i) {
+            SetLastError(0);
+            EXPECT_EQ(row.call(window), row.failed);
+            if (row.lastError != 0) {
+                EXPECT_EQ(GetLastError(), row.lastError);
+            }
+        }
+        row.unchanged(window);
+    }
 }
 
 TEST_F(StandInTrace, ResetFailuresCancelsEveryPendingFailure) {
@@ -188,21 +204,13 @@ TEST_F(StandInTrace, ResetFailuresCancelsEveryPendingFailure) {
 
 // [SECTION] The call log of a whole process
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(StandInCallLog, CoversBeforeMainToTheLastExitAction) {
-    char dir[] = "/tmp/tq-call-log-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string log = std::string(dir) + "/calls.log";
+    tqtest::ScratchDir dir;
+    const std::string log = dir.File("calls.log");
     const std::string command =
         "TQ_WIN32_CALL_LOG='" + log + "' '" TQ_CALL_LOG_PROBE "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string text = ReadAll(log);
+    const std::string text = tqtest::ReadBytes(log);
     std::vector<std::string> lines;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) {
@@ -216,9 +224,7 @@ TEST(StandInCallLog, CoversBeforeMainToTheLastExitAction) {
 
     // A second run appends; nothing is lost or rewritten.
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadAll(log), text + text);
-    std::remove(log.c_str());
-    rmdir(dir);
+    EXPECT_EQ(tqtest::ReadBytes(log), text + text);
 }
 
 } // namespace

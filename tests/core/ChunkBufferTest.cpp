@@ -1,4 +1,4 @@
-#include "particles/ChunkBuffer.h"
+#include "core/ChunkBuffer.h"
 
 #include <gtest/gtest.h>
 

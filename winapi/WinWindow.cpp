@@ -1,117 +1,35 @@
-// [SECTION] State: classes, windows, queues, timers
-// [SECTION] Modules and classes
+// [SECTION] The window table
+// [SECTION] Classes
 // [SECTION] Creating and destroying windows
 // [SECTION] Activation and focus
 // [SECTION] Rectangles, positions, styles
 // [SECTION] The default window procedure
-// [SECTION] Finding and sending
-// [SECTION] Posting and the message queue
-// [SECTION] Timers
+// [SECTION] Finding
 // [SECTION] Message boxes
 // [SECTION] Test interface
-#include "winapi/WinUser.h"
+#include "winapi/WinWindow.h"
 
 #include "winapi/StandInTest.h"
-#include "winapi/WinGdi.h"
+#include "winapi/WinDisplay.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
 #include "winapi/WinKernel.h"
+#include "winapi/WinMessage.h"
 #include "winapi/WinTrace.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <unistd.h>
 
-// A window of this process, or a stand-in for one of another process.
-struct HWND__ {
-    std::string className;
-    std::string title;
-    WNDPROC proc = nullptr;
-    UINT classStyle = 0;
-    HINSTANCE instance = nullptr;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    HWND parent = nullptr; // a parent window; null for top-level windows
-    RECT rect{};           // the window rectangle, screen coordinates
-    LONG id = 0;
-    LONG userData = 0;
-    std::thread::id owner;
-    bool painted = false;
-    bool placed = false; // WM_MOVE and WM_SIZE went out once
-    bool destroying = false;
-    std::string remoteSocket; // set for windows of other processes
-    winapi::ipc::Published published;
-};
+// [SECTION] The window table
 
-namespace {
-
-using winapi::SameName;
-using winapi::trace::Call;
-using winapi::trace::Handle;
-using winapi::trace::Text;
-
-// [SECTION] State: classes, windows, queues, timers
-
-// Sent messages wait this long for a window of another process.
-constexpr unsigned kRemoteSendBoundMs = 1000;
-// GetMessageA looks at the other threads' posts at least this often.
-constexpr int kWaitSliceMs = 20;
-// The size of WNDCLASSEXA on 32-bit Windows, which code for that target
-// may write literally.
-constexpr UINT kWndClassSize32 = 48;
-
-struct WindowClass {
-    std::string name;
-    ATOM atom;
-    WNDCLASSEXA info;
-};
-
-struct Posted {
-    MSG msg;
-    std::thread::id thread;
-};
-
-struct Timer {
-    HWND window;
-    UINT_PTR id;
-    UINT elapse;
-    TIMERPROC proc;
-    DWORD due;
-    std::thread::id thread;
-};
-
-struct Quit {
-    std::thread::id thread;
-    int code;
-};
-
-// Reached from before main to the last exit action (the application
-// object's teardown destroys its window), so it is never destroyed.
-// Tables are guarded by `mutex`; no window procedure runs while it is held.
-struct State {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<WindowClass>> classes;
-    std::vector<std::unique_ptr<HWND__>> windows;
-    std::vector<std::unique_ptr<HWND__>> remotes;
-    std::deque<Posted> queue;
-    std::vector<Timer> timers;
-    std::vector<Quit> quits;
-    HWND active = nullptr;
-    HWND focus = nullptr;
-    int activating = 0;
-    UINT_PTR nextThreadTimer = 0x7FFF;
-    ATOM nextAtom = 0xC000;
-    HWND__ desktop;
-};
+namespace winapi::window {
 
 State& S() {
     static State* state = [] {
@@ -120,13 +38,6 @@ State& S() {
         return s;
     }();
     return *state;
-}
-
-using Lock = std::unique_lock<std::mutex>;
-
-HINSTANCE Self() {
-    static char self;
-    return reinterpret_cast<HINSTANCE>(&self);
 }
 
 bool IsLocalLocked(HWND window) {
@@ -157,18 +68,6 @@ bool Valid(HWND window) {
     return false;
 }
 
-HWND RemoteForLocked(const std::string& socket) {
-    for (const auto& w : S().remotes) {
-        if (w->remoteSocket == socket) {
-            return w.get();
-        }
-    }
-    auto proxy = std::make_unique<HWND__>();
-    proxy->remoteSocket = socket;
-    S().remotes.push_back(std::move(proxy));
-    return S().remotes.back().get();
-}
-
 // Calls the window's procedure with no lock held.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc = nullptr;
@@ -180,6 +79,29 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return proc != nullptr ? proc(window, message, wParam, lParam) : 0;
 }
+
+} // namespace winapi::window
+
+namespace {
+
+using winapi::SameName;
+using winapi::Self;
+using winapi::trace::Call;
+using winapi::trace::Handle;
+using winapi::trace::Message;
+using winapi::trace::Text;
+using winapi::window::IsLocalLocked;
+using winapi::window::Lock;
+using winapi::window::Posted;
+using winapi::window::S;
+using winapi::window::Send;
+using winapi::window::Timer;
+using winapi::window::Valid;
+using winapi::window::WindowClass;
+
+// The size of WNDCLASSEXA on 32-bit Windows, which code for that target
+// may write literally.
+constexpr UINT kWndClassSize32 = 48;
 
 bool IsTopLevel(HWND window) {
     return window->parent == nullptr;
@@ -223,15 +145,9 @@ RECT ClientOf(HWND window) {
     return client;
 }
 
-std::string Message(UINT message) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%#x", message);
-    return text;
-}
-
 } // namespace
 
-namespace winapi::user {
+namespace winapi::window {
 
 bool IsLiveWindow(HWND window) {
     Lock lock(S().mutex);
@@ -262,31 +178,9 @@ void SendDisplayChange(int bits, int width, int height) {
     }
 }
 
-} // namespace winapi::user
+} // namespace winapi::window
 
-// [SECTION] Modules and classes
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    if (Call("GetModuleHandleA", ERROR_MOD_NOT_FOUND, "%s", Text(moduleName).c_str())) {
-        return nullptr;
-    }
-    if (moduleName == nullptr) {
-        return Self();
-    }
-    // This program by its own file name, with or without ".exe".
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) {
-        path[n] = '\0';
-        const char* base = std::strrchr(path, '/');
-        const std::string own = base != nullptr ? base + 1 : path;
-        if (SameName(moduleName, own) || SameName(moduleName, own + ".exe")) {
-            return Self();
-        }
-    }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
+// [SECTION] Classes
 
 // Class names are atoms on Windows, and an atom's name has at most 255 characters.
 constexpr std::size_t kMaxClassName = 255;
@@ -442,7 +336,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         DestroyWindow(handle);
         return nullptr;
     }
-    if (!winapi::user::IsLiveWindow(handle)) {
+    if (!winapi::window::IsLiveWindow(handle)) {
         return nullptr; // its own WM_CREATE destroyed it
     }
     // Other processes find the window only once it can answer. Without a
@@ -474,7 +368,7 @@ void DestroyTree(HWND window) {
     }
     Send(window, WM_DESTROY, 0, 0);
     for (HWND child : children) {
-        if (winapi::user::IsLiveWindow(child)) {
+        if (winapi::window::IsLiveWindow(child)) {
             DestroyTree(child);
         }
     }
@@ -623,7 +517,7 @@ HWND Activate(HWND window) {
         ++S().activating;
         S().active = window;
     }
-    if (previous != nullptr && winapi::user::IsLiveWindow(previous)) {
+    if (previous != nullptr && winapi::window::IsLiveWindow(previous)) {
         Deactivate(previous, window);
     }
     if (window != nullptr) {
@@ -640,7 +534,7 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
     if (Call("SetForegroundWindow", ERROR_ACCESS_DENIED, "%s", Handle(window).c_str())) {
         return FALSE;
     }
-    if (!Valid(window) || !winapi::user::IsLiveWindow(window)) {
+    if (!Valid(window) || !winapi::window::IsLiveWindow(window)) {
         return FALSE;
     }
     Activate(TopLevelOf(window));
@@ -1039,72 +933,20 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-// [SECTION] Finding and sending
+// [SECTION] Finding
 
 namespace {
 
-// Messages whose lParam points into the sender's memory cannot be posted.
-bool CarriesPointer(UINT message) {
-    return message == WM_CREATE || message == WM_NCCREATE || message == WM_GETMINMAXINFO ||
-           message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
-           message == WM_COPYDATA;
-}
-
-LRESULT DeliverCopyData(void* context, WPARAM wParam, COPYDATASTRUCT* data) {
-    auto* window = static_cast<HWND>(context);
-    if (!winapi::user::IsLiveWindow(window)) {
-        return 0;
-    }
-    return Send(window, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(data));
-}
-
-void DeliverPosted(void* context, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* window = static_cast<HWND>(context);
-    // Our senders refuse these; a frame that carries one anyway would hand
-    // the window procedure a pointer into nobody's memory.
-    if (CarriesPointer(message)) {
-        return;
-    }
-    Lock lock(S().mutex);
-    if (window == nullptr || !IsLocalLocked(window)) {
-        return;
-    }
-    S().queue.push_back(
-        {{window, message, wParam, lParam, winapi::TickCount(), {0, 0}}, window->owner});
-}
-
-// Handles messages sent or posted from other processes to this thread's
-// windows; waits up to timeoutMs (-1: without end) for the first one.
-// False when none arrived.
-bool ServeSent(int timeoutMs) {
-    std::vector<pollfd> fds;
-    std::vector<HWND> owners;
-    {
-        Lock lock(S().mutex);
-        for (const auto& w : S().windows) {
-            if (w->published.listenFd >= 0 && w->owner == std::this_thread::get_id()) {
-                fds.push_back({w->published.listenFd, POLLIN, 0});
-                owners.push_back(w.get());
-            }
+HWND RemoteForLocked(const std::string& socket) {
+    for (const auto& w : S().remotes) {
+        if (w->remoteSocket == socket) {
+            return w.get();
         }
     }
-    if (fds.empty()) {
-        if (timeoutMs > 0) {
-            ::poll(nullptr, 0, timeoutMs);
-        }
-        return false;
-    }
-    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) {
-        return false;
-    }
-    bool served = false;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if ((fds[i].revents & POLLIN) != 0 && winapi::user::IsLiveWindow(owners[i])) {
-            served = winapi::ipc::ServeOne(fds[i].fd, DeliverCopyData, DeliverPosted, owners[i]) ||
-                     served;
-        }
-    }
-    return served;
+    auto proxy = std::make_unique<HWND__>();
+    proxy->remoteSocket = socket;
+    S().remotes.push_back(std::move(proxy));
+    return S().remotes.back().get();
 }
 
 } // namespace
@@ -1145,330 +987,6 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     }
     Lock lock(S().mutex);
     return RemoteForLocked(socket);
-}
-
-namespace {
-
-// SendMessageTimeoutA without a trace of its own.
-LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
-                    DWORD_PTR* result) {
-    LRESULT answer = 0;
-    bool delivered = false;
-    bool remote = false;
-    {
-        Lock lock(S().mutex);
-        delivered = window != nullptr && IsLocalLocked(window);
-        remote = window != nullptr && IsRemoteLocked(window);
-    }
-    if (delivered) {
-        answer = Send(window, message, wParam, lParam);
-    } else if (remote && message == WM_COPYDATA && lParam != 0) {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        delivered =
-            winapi::ipc::SendCopyData(window->remoteSocket, wParam, *data, timeoutMs, &answer);
-    }
-    if (result != nullptr) {
-        *result = delivered ? static_cast<DWORD_PTR>(answer) : 0;
-    }
-    return delivered ? 1 : 0;
-}
-
-} // namespace
-
-LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT flags, UINT timeoutMs, DWORD_PTR* result) {
-    if (Call("SendMessageTimeoutA", ERROR_TIMEOUT, "%s, %s, %#llx, %#llx, %#x, %u",
-             Handle(window).c_str(), Message(message).c_str(),
-             static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam),
-             flags, timeoutMs)) {
-        if (result != nullptr) {
-            *result = 0;
-        }
-        return 0;
-    }
-    return SendTimeout(window, message, wParam, lParam, timeoutMs, result);
-}
-
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Call("SendMessageA", 0, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
-         Message(message).c_str(), static_cast<unsigned long long>(wParam),
-         static_cast<unsigned long long>(lParam));
-    DWORD_PTR result = 0;
-    SendTimeout(window, message, wParam, lParam, kRemoteSendBoundMs, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// [SECTION] Posting and the message queue
-
-namespace {
-
-POINT CursorPoint() {
-    return {0, 0};
-}
-
-bool InRange(UINT message, UINT low, UINT high) {
-    return (low == 0 && high == 0) || (message >= low && message <= high);
-}
-
-bool ForWindow(HWND target, HWND filter) {
-    if (filter == nullptr) {
-        return true;
-    }
-    if (filter == reinterpret_cast<HWND>(-1)) {
-        return target == nullptr;
-    }
-    return target == filter;
-}
-
-bool Due(DWORD now, DWORD due) {
-    return static_cast<std::int32_t>(now - due) >= 0;
-}
-
-// PeekMessageA without a trace; the order of Win32: posted, quit, timers.
-bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
-    while (ServeSent(0)) {
-    }
-    Lock lock(S().mutex);
-    const auto self = std::this_thread::get_id();
-    const DWORD now = winapi::TickCount();
-    for (auto it = S().queue.begin(); it != S().queue.end(); ++it) {
-        if (it->thread == self && ForWindow(it->msg.hwnd, window) &&
-            InRange(it->msg.message, low, high)) {
-            *msg = it->msg;
-            if ((remove & PM_REMOVE) != 0) {
-                S().queue.erase(it);
-            }
-            return true;
-        }
-    }
-    for (auto it = S().quits.begin(); it != S().quits.end(); ++it) {
-        if (it->thread == self && InRange(WM_QUIT, low, high)) {
-            *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(it->code), 0, now, CursorPoint()};
-            if ((remove & PM_REMOVE) != 0) {
-                S().quits.erase(it);
-            }
-            return true;
-        }
-    }
-    Timer* next = nullptr;
-    for (Timer& t : S().timers) {
-        if (t.thread == self && ForWindow(t.window, window) && InRange(WM_TIMER, low, high) &&
-            Due(now, t.due) && (next == nullptr || Due(next->due, t.due))) {
-            next = &t;
-        }
-    }
-    if (next != nullptr) {
-        *msg = {next->window, WM_TIMER,     next->id, reinterpret_cast<LPARAM>(next->proc),
-                now,          CursorPoint()};
-        if ((remove & PM_REMOVE) != 0) {
-            next->due = now + next->elapse;
-        }
-        return true;
-    }
-    return false;
-}
-
-bool IsTimerProcedure(TIMERPROC proc) {
-    Lock lock(S().mutex);
-    return std::any_of(S().timers.begin(), S().timers.end(),
-                       [proc](const Timer& t) { return t.proc == proc; });
-}
-
-// How long GetMessageA may wait before a timer of this thread is due.
-int WaitMs() {
-    Lock lock(S().mutex);
-    const DWORD now = winapi::TickCount();
-    int wait = kWaitSliceMs;
-    for (const Timer& t : S().timers) {
-        if (t.thread == std::this_thread::get_id()) {
-            const auto left = static_cast<std::int32_t>(t.due - now);
-            wait = std::min(wait, std::max(left, 0));
-        }
-    }
-    return wait;
-}
-
-} // namespace
-
-BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Call("PostMessageA", ERROR_NOT_ENOUGH_QUOTA, "%s, %s, %#llx, %#llx", Handle(window).c_str(),
-             Message(message).c_str(), static_cast<unsigned long long>(wParam),
-             static_cast<unsigned long long>(lParam))) {
-        return FALSE;
-    }
-    if (CarriesPointer(message)) {
-        SetLastError(ERROR_MESSAGE_SYNC_ONLY);
-        return FALSE;
-    }
-    std::string socket;
-    {
-        Lock lock(S().mutex);
-        const DWORD now = winapi::TickCount();
-        if (window == nullptr) {
-            S().queue.push_back({{nullptr, message, wParam, lParam, now, CursorPoint()},
-                                 std::this_thread::get_id()});
-            return TRUE;
-        }
-        if (IsLocalLocked(window)) {
-            S().queue.push_back(
-                {{window, message, wParam, lParam, now, CursorPoint()}, window->owner});
-            return TRUE;
-        }
-        if (!IsRemoteLocked(window)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        socket = window->remoteSocket;
-    }
-    if (!winapi::ipc::PostToWindow(socket, message, wParam, lParam, kRemoteSendBoundMs)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void WINAPI PostQuitMessage(int exitCode) {
-    Call("PostQuitMessage", 0, "%d", exitCode);
-    Lock lock(S().mutex);
-    for (Quit& q : S().quits) {
-        if (q.thread == std::this_thread::get_id()) {
-            q.code = exitCode;
-            return;
-        }
-    }
-    S().quits.push_back({std::this_thread::get_id(), exitCode});
-}
-
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg) {
-    if (Call("PeekMessageA", ERROR_SUCCESS, "%s, %#x, %#x, %#x", Handle(window).c_str(), filterMin,
-             filterMax, removeMsg)) {
-        return FALSE;
-    }
-    if (msg == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return Take(msg, window, filterMin, filterMax, removeMsg) ? TRUE : FALSE;
-}
-
-BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
-    if (Call("GetMessageA", ERROR_INVALID_PARAMETER, "%s, %#x, %#x", Handle(window).c_str(),
-             filterMin, filterMax)) {
-        return -1;
-    }
-    if (msg == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    while (!Take(msg, window, filterMin, filterMax, PM_REMOVE)) {
-        ServeSent(WaitMs());
-    }
-    return msg->message == WM_QUIT ? FALSE : TRUE;
-}
-
-BOOL WINAPI TranslateMessage(const MSG* msg) {
-    if (Call("TranslateMessage", ERROR_SUCCESS, "%s",
-             msg != nullptr ? Message(msg->message).c_str() : "null")) {
-        return FALSE;
-    }
-    if (msg == nullptr || msg->message < WM_KEYDOWN || msg->message > WM_SYSKEYUP ||
-        msg->message == WM_CHAR || msg->message == WM_DEADCHAR || msg->message == WM_SYSCHAR) {
-        return FALSE;
-    }
-    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
-        const auto key = static_cast<int>(msg->wParam);
-        int ch = -1;
-        if (key >= 'A' && key <= 'Z') {
-            ch = key - 'A' + 'a';
-        } else if ((key >= '0' && key <= '9') || key == VK_SPACE) {
-            ch = key;
-        } else if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE) {
-            ch = key;
-        } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) {
-            ch = '0' + key - VK_NUMPAD0;
-        }
-        if (ch >= 0) {
-            const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-            Lock lock(S().mutex);
-            // Retrieved next, before anything posted earlier.
-            S().queue.push_front(
-                {{msg->hwnd, charMessage, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt},
-                 std::this_thread::get_id()});
-        }
-    }
-    return TRUE;
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    Call("DispatchMessageA", 0, "%s, %s, %#llx, %#llx",
-         msg != nullptr ? Handle(msg->hwnd).c_str() : "null",
-         msg != nullptr ? Message(msg->message).c_str() : "null",
-         msg != nullptr ? static_cast<unsigned long long>(msg->wParam) : 0ull,
-         msg != nullptr ? static_cast<unsigned long long>(msg->lParam) : 0ull);
-    if (msg == nullptr) {
-        return 0;
-    }
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        // Anyone can post WM_TIMER with any lParam: as Windows does, only a
-        // procedure some timer was set with is called, and nothing else is.
-        auto* proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        if (IsTimerProcedure(proc)) {
-            proc(msg->hwnd, WM_TIMER, msg->wParam, winapi::TickCount());
-        }
-        return 0;
-    }
-    if (!winapi::user::IsLiveWindow(msg->hwnd)) {
-        return 0;
-    }
-    return Send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-// [SECTION] Timers
-
-UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
-    if (Call("SetTimer", ERROR_NO_SYSTEM_RESOURCES, "%s, %llu, %u, %s", Handle(window).c_str(),
-             static_cast<unsigned long long>(id), elapseMs,
-             Handle(reinterpret_cast<const void*>(proc)).c_str())) {
-        return 0;
-    }
-    if (window != nullptr && !Valid(window)) {
-        return 0;
-    }
-    const UINT elapse = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-    Lock lock(S().mutex);
-    const auto self = std::this_thread::get_id();
-    const DWORD due = winapi::TickCount() + elapse;
-    for (Timer& t : S().timers) {
-        if (t.window == window && t.id == id && (window != nullptr || t.thread == self)) {
-            t = {window, id, elapse, proc, due, t.thread};
-            return window != nullptr ? (id != 0 ? id : 1) : id;
-        }
-    }
-    if (window == nullptr) {
-        id = S().nextThreadTimer--;
-    }
-    S().timers.push_back({window, id, elapse, proc, due, window != nullptr ? window->owner : self});
-    return id != 0 ? id : 1;
-}
-
-BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
-    if (Call("KillTimer", ERROR_INVALID_PARAMETER, "%s, %llu", Handle(window).c_str(),
-             static_cast<unsigned long long>(id))) {
-        return FALSE;
-    }
-    if (window != nullptr && !Valid(window)) {
-        return FALSE;
-    }
-    Lock lock(S().mutex);
-    const auto self = std::this_thread::get_id();
-    for (auto it = S().timers.begin(); it != S().timers.end(); ++it) {
-        if (it->window == window && it->id == id && (window != nullptr || it->thread == self)) {
-            S().timers.erase(it);
-            return TRUE;
-        }
-    }
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
 }
 
 // [SECTION] Message boxes

@@ -1,5 +1,5 @@
-// Huffman code lengths and canonical codes for a byte histogram, shared by
-// tq_make_hufftable and the benchmarks. Deterministic: ties depend on the
+// Huffman code lengths and canonical codes for a byte histogram: how
+// tq_make_hufftable builds a new table. Deterministic: ties depend on the
 // counts alone, never on the platform.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tqsample {
+namespace tqtable {
 
 // One length per weight, by repeatedly merging the two lightest live nodes;
 // a lone weight gets length 1. Lengths may exceed 32 for extreme counts.
@@ -18,4 +18,4 @@ std::vector<std::uint32_t> HuffmanCodeLengths(const std::vector<std::uint64_t>& 
 // lengths alone. The lengths must satisfy the Kraft inequality.
 std::vector<std::string> CanonicalCodes(const std::vector<std::uint32_t>& lengths);
 
-} // namespace tqsample
+} // namespace tqtable

@@ -1,8 +1,8 @@
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
 
 #include <cstddef>
 
-namespace tqsample {
+namespace tqtable {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::vector<std::string> CanonicalCodes(const std::vector<std::uint32_t>& length
     return codes;
 }
 
-} // namespace tqsample
+} // namespace tqtable

@@ -1,4 +1,4 @@
-#include "tools/HuffTable.h"
+#include "app/TableText.h"
 
 #include "app/Huffman.h"
 #include "engine/File.h"
@@ -122,7 +122,7 @@ TEST_F(TableLinesTest, AMissingFileIsReported) {
     EXPECT_FALSE(tqtable::ReadTableLines("absent.txt", lines, oddities));
 }
 
-TEST(HuffTable, PrefixConflictsNameBothCodes) {
+TEST(TableCodes, PrefixConflictsNameBothCodes) {
     tqtable::Entry codes[256] = {};
     codes[65] = Code("0");
     codes[66] = Code("01");
@@ -152,7 +152,7 @@ TEST(HuffTable, PrefixConflictsNameBothCodes) {
     EXPECT_TRUE(tqtable::FindPrefixConflicts(codes).empty());
 }
 
-TEST(HuffTable, KraftSumIsExact) {
+TEST(TableCodes, KraftSumIsExact) {
     tqtable::Entry codes[256] = {};
     codes[1] = Code("0");
     codes[2] = Code("10");

@@ -1,4 +1,4 @@
-#include "tools/HuffTable.h"
+#include "app/TableText.h"
 
 #include "core/Expr.h"
 #include "core/Reader.h"

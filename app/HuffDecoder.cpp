@@ -7,9 +7,9 @@
 // block run side by side in one loop, each lookup waiting on the one before
 // it. The joins and the last bits of the stream are decoded code by code in
 // the trie, with every bit checked against the end.
-#include "tools/HuffDecoder.h"
+#include "app/HuffDecoder.h"
 
-#include "tools/HuffTable.h"
+#include "app/TableText.h"
 
 #include <algorithm>
 #include <atomic>

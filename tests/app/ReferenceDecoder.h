@@ -3,8 +3,8 @@
 // the fast decoder must match field for field on any stream and table.
 #pragma once
 
+#include "app/HuffDecoder.h"
 #include "app/Huffman.h"
-#include "tools/HuffDecoder.h"
 
 #include <cstdint>
 #include <map>

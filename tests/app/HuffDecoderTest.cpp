@@ -1,8 +1,8 @@
-#include "tools/HuffDecoder.h"
+#include "app/HuffDecoder.h"
 
 #include "app/Huffman.h"
-#include "tests/tools/ReferenceDecoder.h"
-#include "tools/HuffmanCodes.h"
+#include "app/HuffmanCodeLengths.h"
+#include "tests/app/ReferenceDecoder.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ Bytes Encode(const Table& table, const Bytes& input) {
 // every code's bits flipped by one mask, which keeps them prefix-free but
 // moves the all-zero code away.
 Table Huffman(const std::vector<std::uint64_t>& weights, int first, std::uint32_t mask) {
-    const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
-    const std::vector<std::string> codes = tqsample::CanonicalCodes(lengths);
+    const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
+    const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
     Table t;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         std::string bits = codes[i];
@@ -389,7 +389,7 @@ std::vector<std::pair<std::string, Table>> DifferentialTables() {
         for (std::uint64_t& w : weights) {
             w = std::uint64_t{1} << rng.Below(40);
         }
-        const std::vector<std::uint32_t> lengths = tqsample::HuffmanCodeLengths(weights);
+        const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
         if (*std::max_element(lengths.begin(), lengths.end()) <= 32) {
             tables.emplace_back("long tail " + std::to_string(seed),
                                 Huffman(weights, 0, seed == 2 ? 0xF0F0F0F0u : 0u));
