@@ -565,114 +565,120 @@ void tqHuffDecoder::RunBulk(const unsigned char* data, std::uint64_t totalBits, 
                                 ? ThreadsFor(static_cast<std::size_t>(totalBits / 8))
                                 : std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
     threads = static_cast<std::uint32_t>(std::min<std::uint64_t>(threads, blocks));
-    scratch_.resize(threads);
-
-    // Blocks are taken in turn. Each thread decodes its block from a guess,
-    // waits for the block before it to publish where it truly ends, joins,
-    // publishes its own end, and copies its symbols into place while they are
-    // still in its cache.
-    struct Slot {
-        std::uint32_t state = 0; // 1 joined, 2 stopped; under `lock`
-        std::uint64_t pos = 0;
-        std::size_t done = 0;
-    };
-    std::vector<Slot> slots(static_cast<std::size_t>(blocks));
+    // Blocks are taken in turn and decoded from a guess into a free slot of
+    // the pool. Whichever thread finds the next block in order decoded joins
+    // it to the true decode (a few codes), publishes where it truly ends, and
+    // copies its symbols into place while another thread joins the next: no
+    // thread waits for a particular other one, so one the system stops holds
+    // up the joins only while the others have free slots to decode into.
+    const auto slots =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, std::uint64_t{2} * threads));
+    scratch_.resize(slots);
+    std::vector<Block> held(slots);
+    std::vector<std::uint32_t> free(slots);
+    for (std::uint32_t s = 0; s < slots; ++s) {
+        free[s] = slots - 1 - s;
+    }
+    constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    std::vector<std::uint32_t> slotOf(static_cast<std::size_t>(blocks), kNone);
     std::mutex lock;
-    std::condition_variable published;
-    std::atomic<std::uint64_t> next{0};
-    const auto publish = [&](std::uint64_t k, std::uint32_t state, std::uint64_t pos,
-                             std::size_t at) {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            Slot& s = slots[static_cast<std::size_t>(k)];
-            s.pos = pos;
-            s.done = at;
-            s.state = state;
-        }
-        published.notify_all();
-    };
-    // The block before k as published, once it is.
-    const auto await = [&](std::uint64_t k, bool wait) {
+    std::condition_variable freed;
+    // Under `lock`: the next block to decode, the next to join, where the
+    // true decode stands before it.
+    std::uint64_t next = 0;
+    std::uint64_t joinNext = 0;
+    bool joining = false;
+    bool stopped = false;
+    std::uint64_t truth = begin;
+    std::size_t at = done;
+    const auto work = [&] {
         std::unique_lock<std::mutex> hold(lock);
-        const Slot& s = slots[static_cast<std::size_t>(k - 1)];
-        if (wait) {
-            published.wait(hold, [&] { return s.state != 0; });
-        }
-        return s;
-    };
-    const auto work = [&](std::uint32_t t) {
-        Scratch& scratch = scratch_[t];
-        Block b;
         for (;;) {
-            const std::uint64_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= blocks) {
-                return;
-            }
-            b.begin = begin + k * blockBits;
-            b.end = std::min(end, b.begin + blockBits);
-            std::uint64_t truth = begin;
-            std::size_t at = done;
-            if (k > 0) {
-                // Stopped before it: nothing to decode.
-                if (await(k, false).state == 2) {
-                    publish(k, 2, 0, 0);
-                    continue;
+            if (!joining && !stopped && joinNext < blocks &&
+                slotOf[static_cast<std::size_t>(joinNext)] != kNone) {
+                joining = true;
+                const std::uint64_t k = joinNext;
+                const std::uint32_t s = slotOf[static_cast<std::size_t>(k)];
+                const std::uint64_t from = truth;
+                const std::size_t to = at;
+                hold.unlock();
+                Block& b = held[s];
+                Scratch& scratch = scratch_[s];
+                const bool joined = JoinBlock(data, totalBits, b, scratch, from);
+                const bool fits = b.total <= capacity - to;
+                hold.lock();
+                joining = false;
+                joinNext = k + 1;
+                if (!fits) {
+                    bulk.pos = from;
+                    bulk.done = to;
+                    bulk.full = true;
+                    stopped = true;
+                } else {
+                    truth = b.pos;
+                    at = to + b.total;
+                    if (!joined || k + 1 == blocks) {
+                        bulk.pos = b.pos;
+                        bulk.done = at;
+                        bulk.fault = !joined;
+                        stopped = !joined;
+                    }
                 }
-                DecodeBlock(data, b, scratch);
-                const Slot before = await(k, true);
-                if (before.state == 2) {
-                    publish(k, 2, 0, 0);
-                    continue;
+                hold.unlock();
+                freed.notify_all();
+                if (fits) {
+                    unsigned char* place = out + to;
+                    for (std::uint32_t c = 0; c < b.pieces; ++c) {
+                        const std::vector<unsigned char>& lead = scratch.lead[c];
+                        if (!lead.empty()) {
+                            std::memcpy(place, lead.data(), lead.size());
+                            place += lead.size();
+                        }
+                        const unsigned char* piece = scratch.out[c].data() + b.from[c];
+                        const auto size = static_cast<std::size_t>(b.chains[c].out - piece);
+                        if (size > 0) {
+                            Store(place, piece, size);
+                            place += size;
+                        }
+                    }
+                    Settle();
                 }
-                truth = before.pos;
-                at = before.done;
-            } else {
-                DecodeBlock(data, b, scratch);
-            }
-            const bool joined = JoinBlock(data, totalBits, b, scratch, truth);
-            if (b.total > capacity - at) {
-                bulk.pos = truth;
-                bulk.done = at;
-                bulk.full = true;
-                publish(k, 2, 0, 0);
+                hold.lock();
+                free.push_back(s);
+                freed.notify_all();
                 continue;
             }
-            if (!joined) {
-                bulk.pos = b.pos;
-                bulk.done = at + b.total;
-                bulk.fault = true;
-            } else if (k + 1 == blocks) {
-                bulk.pos = b.pos;
-                bulk.done = at + b.total;
+            if (stopped || next >= blocks) {
+                // Nothing left to decode; the thread that decodes the block
+                // the joins wait for joins the rest.
+                return;
             }
-            publish(k, joined ? 1 : 2, b.pos, at + b.total);
-            unsigned char* to = out + at;
-            for (std::uint32_t c = 0; c < b.pieces; ++c) {
-                const std::vector<unsigned char>& lead = scratch.lead[c];
-                if (!lead.empty()) {
-                    std::memcpy(to, lead.data(), lead.size());
-                    to += lead.size();
-                }
-                const unsigned char* from = scratch.out[c].data() + b.from[c];
-                const auto size = static_cast<std::size_t>(b.chains[c].out - from);
-                if (size > 0) {
-                    Store(to, from, size);
-                    to += size;
-                }
+            if (free.empty()) {
+                freed.wait(hold);
+                continue;
             }
-            Settle();
+            const std::uint32_t s = free.back();
+            free.pop_back();
+            const std::uint64_t k = next++;
+            hold.unlock();
+            Block& b = held[s];
+            b.begin = begin + k * blockBits;
+            b.end = std::min(end, b.begin + blockBits);
+            DecodeBlock(data, b, scratch_[s]);
+            hold.lock();
+            slotOf[static_cast<std::size_t>(k)] = s;
         }
     };
     std::vector<std::thread> helpers;
     for (std::uint32_t t = 1; t < threads; ++t) {
         // A thread the system refuses is left out; the others take its blocks.
         try {
-            helpers.emplace_back(work, t);
+            helpers.emplace_back(work);
         } catch (const std::system_error&) {
             break;
         }
     }
-    work(0);
+    work();
     for (std::thread& helper : helpers) {
         helper.join();
     }
