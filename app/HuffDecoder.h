@@ -1,7 +1,8 @@
 // tqHuffDecoder: turns the encoder's packed bits back into bytes with the
 // table they were packed with; Build() refuses tables that are not plain,
-// prefix-free bit strings. Build and Decode allocate; Decode runs one call
-// at a time and starts (and joins) threads - 1 threads of its own.
+// prefix-free bit strings. Build and Decode allocate (Decode keeps two
+// blocks' buffers per thread from call to call); Decode runs one call at a
+// time and starts (and joins) threads - 1 threads of its own.
 // The format pads with 1 to 8 zero bits and has no length: without a count,
 // an all-zero code makes the end ambiguous and Decode reports the range.
 #pragma once
@@ -24,8 +25,9 @@ public:
     // most one per kMinStretchBytes, at least 1.
     static std::uint32_t ThreadsFor(std::size_t size);
 
-    // The stream is cut into blocks, which the threads take in turn, and
-    // each block into `chains` stretches decoded side by side. Every block
+    // The stream is cut into blocks, which the threads take in turn and
+    // copy into place once joined, and each block into `chains` stretches
+    // decoded side by side. Every block
     // and stretch starts from a guess and is joined to the true decode where
     // the two meet (Huffman codes fall back into step within a few codes);
     // one that does not meet within its first `syncSymbols` rounds (each a
@@ -89,7 +91,7 @@ private:
     struct Block;
     struct Bulk;
     // Kept from block to block and call to call, so that blocks reuse warm
-    // buffers; one per thread.
+    // buffers; one per block in flight, two per thread.
     struct Scratch {
         std::vector<unsigned char> out[4];    // a chain's symbols
         std::vector<std::uint64_t> starts[4]; // where its first rounds started
