@@ -391,8 +391,10 @@ std::vector<std::pair<std::string, Table>> DifferentialTables() {
         }
         const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
         if (*std::max_element(lengths.begin(), lengths.end()) <= 32) {
-            tables.emplace_back("long tail " + std::to_string(seed),
-                                Huffman(weights, 0, seed == 2 ? 0xF0F0F0F0u : 0u));
+            // Appended, not added: g++ 12 warns of an overlap in the sum.
+            std::string name = "long tail ";
+            name += std::to_string(seed);
+            tables.emplace_back(name, Huffman(weights, 0, seed == 2 ? 0xF0F0F0F0u : 0u));
         }
     }
     // A complete code less one symbol: its bits match nothing.
