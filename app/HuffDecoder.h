@@ -33,7 +33,7 @@ public:
     // one that does not meet within its first `syncSymbols` rounds (each a
     // few codes) is decoded again from its true start.
     struct Options {
-        std::uint64_t blockBits = std::uint64_t{1} << 20; // 128 KiB encoded
+        std::uint64_t blockBits = std::uint64_t{1} << 19; // 64 KiB encoded
         std::uint32_t chains = 4;                         // per block: 1 or 4
         // 1 to kMaxThreads; 0: ThreadsFor(the encoded size).
         std::uint32_t threads = 1;

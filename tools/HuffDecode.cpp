@@ -6,6 +6,7 @@
 #include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
+#include "core/Memory.h"
 #include "engine/File.h"
 
 #include <algorithm>
@@ -104,6 +105,8 @@ static int Run(int argc, char** argv) {
     tqHuffDecoder::Result r;
     if (count >= 0) {
         counted.reset(new unsigned char[static_cast<std::size_t>(count)]);
+        // Faulted in as the threads fill it: in huge pages where the host has them.
+        tqAdviseLargeBlock(counted.get(), static_cast<std::size_t>(count));
         r = decoder.DecodeCounted(data, size, count, counted.get());
     } else {
         r = decoder.Decode(data, size, count, grown);
