@@ -3,7 +3,7 @@
 #include "app/Huffman.h"
 #include "app/TableText.h"
 #include "core/Debug.h"
-#include "engine/File.h"
+#include "core/Expr.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -22,6 +22,7 @@ namespace {
 constexpr int kFault = kCheckFault;
 constexpr int kUsage = kCheckUsage;
 constexpr std::size_t kShownBits = 40;
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kBarWidth = 40;
 
 struct Finding {
@@ -82,6 +83,31 @@ std::string Shown(const std::string& bits) {
     return shown;
 }
 
+// A symbol as the loader reads it whole: decimal numbers, each with an
+// optional sign, joined by + - * / (evaluated from left to right).
+bool IsNumber(const std::string& word) {
+    std::size_t at = 0;
+    for (;;) {
+        if (at < word.size() && (word[at] == '+' || word[at] == '-')) {
+            ++at;
+        }
+        const std::size_t digits = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
+            ++at;
+        }
+        if (at == digits) {
+            return false;
+        }
+        if (at == word.size()) {
+            return true;
+        }
+        if (std::strchr("+-*/", word[at]) == nullptr) {
+            return false;
+        }
+        ++at;
+    }
+}
+
 // "0-9, 11, 14-31": the byte values for which `pick` holds.
 template <typename Pick> std::string Ranges(Pick pick, int* count) {
     std::string text;
@@ -119,6 +145,25 @@ void Checker::CheckLines(const std::vector<TableLine>& lines,
     std::vector<int> effective(tqtable::kSymbols, -1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TableLine& l = lines[i];
+        if (l.first.rfind(kByteOrderMark, 0) == 0) {
+            const std::string rest = l.first.substr(3);
+            const std::string meant =
+                IsNumber(rest) ? ", not " + std::to_string(tqEvalInt(rest.c_str())) : "";
+            Add(l.line, false,
+                "a UTF-8 byte-order mark before the symbol %s: the encoder reads it as symbol "
+                "%" PRId32 "%s",
+                Shown(rest).c_str(), l.symbol, meant.c_str());
+        } else if (!IsNumber(l.first)) {
+            Add(l.line, false,
+                "the symbol %s is not a decimal number: the encoder reads it as symbol %" PRId32,
+                Shown(l.first).c_str(), l.symbol);
+        }
+        if (l.words > 3) {
+            Add(l.line, false,
+                "%d words: the encoder reads the symbol, the probability and the code, and "
+                "ignores the other %d",
+                l.words, l.words - 3);
+        }
         if (l.symbol < 0 || l.symbol >= tqtable::kSymbols) {
             Add(l.line, false,
                 "symbol %" PRId32 " is outside 0 to 255: the encoder skips this line", l.symbol);
@@ -257,19 +302,13 @@ void PrintSummary(const Entry* codes) {
     }
 }
 
-int CheckInput(const char* name, const Entry* codes, bool quiet) {
-    tqFile* file = tqFileOpen(name);
-    if (file == nullptr) {
-        std::fprintf(stderr, "tq_table_check: cannot read the input '%s'\n", name);
-        return kUsage;
-    }
-    const auto* data = reinterpret_cast<const unsigned char*>(file->begin);
-    const int len = file->GetSize();
+int CheckInput(const CheckedInput& input, const Entry* codes, bool quiet) {
+    const char* name = input.name;
+    const int len = static_cast<int>(input.size);
     std::uint64_t counts[tqtable::kSymbols] = {};
-    for (int i = 0; i < len; ++i) {
-        ++counts[data[i]];
+    for (std::size_t i = 0; i < input.size; ++i) {
+        ++counts[input.data[i]];
     }
-    delete file;
 
     int faults = 0;
     int lostValues = 0;
@@ -319,7 +358,9 @@ int CheckInput(const char* name, const Entry* codes, bool quiet) {
         if (lostValues > 0) {
             std::printf(" (the lost bytes take no bits)\n");
         } else if (entropy > 0) {
-            std::printf(" (%.2f%% above)\n", 100.0 * (mean - entropy) / entropy);
+            // Below the entropy only with codes that cannot be told apart.
+            const double above = 100.0 * (mean - entropy) / entropy;
+            std::printf(" (%.2f%% %s)\n", std::fabs(above), above < 0 ? "below" : "above");
         } else {
             std::printf("\n");
         }
@@ -329,7 +370,7 @@ int CheckInput(const char* name, const Entry* codes, bool quiet) {
 
 } // namespace
 
-int CheckTable(const char* tableName, const char* inputName, bool quiet) {
+int CheckTable(const char* tableName, const CheckedInput* input, bool quiet) {
     std::vector<TableLine> lines;
     std::vector<tqtable::TextOddity> oddities;
     if (!tqtable::ReadTableLines(tableName, lines, oddities)) {
@@ -377,9 +418,8 @@ int CheckTable(const char* tableName, const char* inputName, bool quiet) {
         PrintSummary(codes);
     }
     int status = faults > 0 ? kFault : 0;
-    if (inputName != nullptr) {
-        const int input = CheckInput(inputName, codes, quiet);
-        status = input == kUsage ? kUsage : std::max(status, input);
+    if (input != nullptr) {
+        status = std::max(status, CheckInput(*input, codes, quiet));
     }
     return status;
 }

@@ -1,8 +1,11 @@
 # Installation and packages: the encoder and the user programs into bin/, the
-# framework's headers into include/tq/ (with their folders, so "core/List.h"
-# resolves as in this tree), its static libraries into lib/, and a CMake
-# package tq:: with one target per library and the umbrella tq::tq. CPack
-# makes a .deb on the host and a .zip for Windows.
+# framework's headers into include/tq/ (with their folders, so both
+# <tq/core/List.h> and "core/List.h" resolve), its static libraries into
+# lib/ (lib/<multiarch>/ on Debian), and a CMake package tq:: with one
+# target per library and the umbrella tq::tq. CPack makes a .deb on the
+# host and a .zip for Windows.
+# (The folders themselves are chosen in InstallDirs.cmake, before any
+# subproject includes GNUInstallDirs.)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,9 +20,10 @@ endforeach()
 
 foreach(lib ${TQ_INSTALL_LIBRARIES})
   # Inside the tree the headers come from the source root; installed, from
-  # include/tq.
+  # include/ (<tq/core/List.h>) and include/tq ("core/List.h").
   set_property(TARGET ${lib} PROPERTY INTERFACE_INCLUDE_DIRECTORIES
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>"
     "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tq>")
   if(lib STREQUAL "tq_win32")
     set_property(TARGET ${lib} PROPERTY EXPORT_NAME win32)
@@ -67,6 +71,10 @@ foreach(dir winapi core engine platform particles app)
       COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "HuffmanPack?*.h" EXCLUDE)
   endif()
 endforeach()
+# Installed, the headers reach each other relative to themselves, whichever
+# of the two include folders a program uses.
+install(CODE "set(TQ_HEADER_ROOT \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/tq\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/RelativeIncludes.cmake\")" COMPONENT development)
 
 set(TQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tq)
 install(EXPORT tqTargets NAMESPACE tq:: DESTINATION ${TQ_CMAKE_DIR} COMPONENT development)
@@ -80,7 +88,7 @@ install(FILES ${CMAKE_BINARY_DIR}/tqConfig.cmake ${CMAKE_BINARY_DIR}/tqConfigVer
 # The programs a user runs; test machinery, fuzzers and benchmarks stay out.
 set(TQ_INSTALL_PROGRAMS)
 foreach(program M31870265_Kodr tq_make_hufftable tq_make_sample tq_debug_viewer tq_debug_send
-                tq_table_check tq_huff_decode tq_input_monitor tq_particles)
+                tq_table_check tq_huff_decode tq_input_monitor tq_post_input tq_particles)
   if(TARGET ${program})
     list(APPEND TQ_INSTALL_PROGRAMS ${program})
   endif()
@@ -88,21 +96,41 @@ endforeach()
 install(TARGETS ${TQ_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   COMPONENT programs)
 
-# Manual pages, one per installed program (Windows users read README and docs).
+# Manual pages, one per installed program, compressed as Debian keeps them
+# (Windows users read README and docs). gzip -n: the same bytes every build.
 if(NOT WIN32)
+  find_program(TQ_GZIP gzip REQUIRED)
+  set(TQ_COMPRESSED)
   foreach(program ${TQ_INSTALL_PROGRAMS})
     if(EXISTS ${PROJECT_SOURCE_DIR}/man/${program}.1)
-      install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT programs)
+      set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+      add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+        COMMAND ${TQ_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/${program}.1 > ${page}
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/${program}.1 VERBATIM)
+      list(APPEND TQ_COMPRESSED ${page})
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
     endif()
   endforeach()
+  # The Debian changelog and the copyright file.
+  set(TQ_DEBIAN_RELEASE 1)
+  configure_file(cmake/debian/changelog.Debian.in ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+    @ONLY)
+  set(changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${TQ_GZIP} -9nc ${CMAKE_BINARY_DIR}/debian/changelog.Debian > ${changelog}
+    DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian VERBATIM)
+  list(APPEND TQ_COMPRESSED ${changelog})
+  add_custom_target(tq_compressed_docs ALL DEPENDS ${TQ_COMPRESSED})
+  install(FILES ${changelog} cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT programs)
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT programs)
 
-set(CPACK_PACKAGE_NAME m31870265-kodr)
+set(CPACK_PACKAGE_NAME ${TQ_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "the tq framework developers")
-set(CPACK_PACKAGE_CONTACT "tq framework developers <tq@localhost>")
+set(CPACK_PACKAGE_CONTACT "tq framework developers <tq@tq-framework.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Huffman encoder M31870265_Kodr, its tools and the tq framework for developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -116,7 +144,17 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The programs link the C and C++ run-time libraries dynamically.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${TQ_DEBIAN_RELEASE})
+  # Depends from what the programs link (dpkg-shlibdeps, of dpkg-dev):
+  # the C and C++ run-times, and libpng and zlib for tq_particles.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "M31870265_Kodr packs a file with the Huffman codes of a text table. The\n"
+    "package also holds the table builder and checker, a decoder, sample\n"
+    "makers, the debug channel's viewer and sender, the particle viewer and the\n"
+    "input monitor, and the static libraries, headers and CMake package of the\n"
+    "tq application framework the encoder is built on.")
+  string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 endif()
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the test stages need on a fresh Debian machine, when it is
 # missing: the compilers and CMake, GoogleTest, valgrind, libpng (the particle
-# viewer's pictures), clang with libFuzzer's runtime. The Windows stage
+# viewer's pictures), clang with libFuzzer's runtime, dpkg-dev (the .deb's
+# computed dependencies) and lintian (the .deb's check). The Windows stage
 # installs its cross compiler and Wine itself (testing/test_windows.sh).
 set -euo pipefail
 
@@ -14,6 +15,8 @@ command -v cmp >/dev/null || need+=(diffutils)
 command -v valgrind >/dev/null || need+=(valgrind)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 command -v clang++ >/dev/null || need+=(clang)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
 # libFuzzer's runtime comes apart from the compiler.
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
     need+=(libclang-rt-14-dev)

@@ -1,18 +1,34 @@
 // tq_debug_viewer: the receiving end of the debug channel. It opens a window
 // of class "TQDebugWin" and prints every WM_COPYDATA notice as one line, the
 // code and the text, flushed at once, until the window is closed or the
-// program is interrupted.
-//   tq_debug_viewer [-v] [--max N]
-//   -v       prefix each line with [dwData cbData]
-//   --max N  close after N notices (for scripted use)
+// program is interrupted (see kHelp).
+#include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 #include "winapi/Win32.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+constexpr const char* kTool = "tq_debug_viewer";
+
+constexpr const char* kHelp =
+    "usage: tq_debug_viewer [OPTION]...\n"
+    "Opens the window the tq debug channel sends to (class \"TQDebugWin\") and prints\n"
+    "every notice it receives as one line, the code and the text, until the window\n"
+    "is closed or the program is interrupted.\n"
+    "  -v, --verbose  prefix each line with [dwData cbData]\n"
+    "      --max=N    close after N notices (1 or more)\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "Exit status: 0 closed; 1 the window cannot be opened; 2 usage.\n";
+
+enum Option { kVerbose, kMax };
+constexpr tqArgOption kOptions[] = {{"verbose", 'v', false}, {"max", 0, true}};
 
 bool gVerbose = false;
 long gLeft = -1; // notices until the viewer closes itself; -1 for no limit
@@ -60,15 +76,18 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-v") == 0) {
-            gVerbose = true;
-        } else if (std::strcmp(argv[i], "--max") == 0 && i + 1 < argc) {
-            gLeft = std::strtol(argv[++i], nullptr, 10);
-        } else {
-            std::fprintf(stderr, "usage: tq_debug_viewer [-v] [--max N]\n");
-            return 2;
+static int Run(int argc, char** argv) {
+    tqArgReader args({kTool, kHelp, kOptions, 0, 0});
+    if (!args.Read(argc, argv)) {
+        return args.status();
+    }
+    gVerbose = args.Has(kVerbose);
+    if (const char* max = args.Value(kMax)) {
+        const char* end = max + std::strlen(max);
+        const auto [ptr, ec] = std::from_chars(max, end, gLeft);
+        if (ec != std::errc{} || ptr != end || ptr == max || gLeft < 1) {
+            return args.UsageError(
+                std::string("--max takes a number of notices, 1 or more, not '") + max + "'");
         }
     }
 
@@ -78,17 +97,17 @@ int main(int argc, char** argv) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "TQDebugWin";
     if (RegisterClassExA(&windowClass) == 0) {
-        std::fprintf(stderr, "tq_debug_viewer: cannot register the window class\n");
+        std::fprintf(stderr, "%s: cannot register the window class\n", kTool);
         return 1;
     }
     HWND window =
         CreateWindowExA(0, "TQDebugWin", "TQ debug viewer", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                         CW_USEDEFAULT, 400, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
-        std::fprintf(stderr, "tq_debug_viewer: cannot open the viewer window\n");
+        std::fprintf(stderr, "%s: cannot open the viewer window\n", kTool);
         return 1;
     }
-    std::fprintf(stderr, "tq_debug_viewer: ready\n");
+    std::fprintf(stderr, "%s: ready\n", kTool);
     std::fflush(stderr);
 
     MSG msg;
@@ -97,4 +116,8 @@ int main(int argc, char** argv) {
         DispatchMessageA(&msg);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_debug_viewer", argc, argv, Run);
 }

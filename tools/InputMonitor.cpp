@@ -1,17 +1,16 @@
 // tq_input_monitor: opens the application window through tqApp::Open and
 // prints one line per event the message manager hands out, the handler's
 // arguments and, after " | ", the input-state fields the message changed,
-// as they are once it has been handled. Runs until the window closes.
-//   tq_input_monitor [--fullscreen] [--size WxH] [--seconds N] [--title T] [--messages]
-//   --fullscreen  open fullscreen, changing the display mode to WxH
-//   --size WxH    client size (default 640x480)
-//   --seconds N   close after N seconds, through a timer
-//   --title T     window title and class name (default tq_input_monitor)
-//   --messages    also print every message the window gets, as onMessage sees it
+// as they are once it has been handled. Runs until the window closes, its
+// timer ends it, or SIGINT or SIGTERM closes it (see kHelp).
 #include "core/Debug.h"
 #include "platform/App.h"
 #include "platform/MsgMgr.h"
+#include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 
+#include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +20,114 @@
 
 namespace {
 
+constexpr const char* kTool = "tq_input_monitor";
+
+constexpr const char* kHelp =
+    "usage: tq_input_monitor [OPTION]...\n"
+    "Opens the tq application window and prints one line per event its message\n"
+    "manager hands out: the handler's arguments and, after \" | \", the input state\n"
+    "the message changed. Runs until the window closes, --seconds ends it, or\n"
+    "SIGINT or SIGTERM closes it. Without a display, tq_post_input gives it input.\n"
+    "      --fullscreen  open fullscreen, changing the display mode to the size\n"
+    "      --size=WxH    client size, each side 1 to 16384 (default 640x480)\n"
+    "      --seconds=N   close after N seconds (1 to 86400), through a timer\n"
+    "      --title=T     window title and class name (default tq_input_monitor)\n"
+    "      --messages    also print every message the window gets, by name\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "Exit status: 0 the window closed; 1 the window, its timer or the fullscreen\n"
+    "display mode cannot be had; 2 usage.\n";
+
+enum Option { kFullscreen, kSize, kSeconds, kTitle, kMessages };
+constexpr tqArgOption kOptions[] = {
+    {"fullscreen", 0, false}, {"size", 0, true},      {"seconds", 0, true},
+    {"title", 0, true},       {"messages", 0, false},
+};
+
 constexpr unsigned int kCloseTimer = 1;
+
+// Set by SIGINT or SIGTERM; the idle handler then closes the window, so its
+// published files go as at any close.
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void OnSignal(int signal) {
+    gSignal = signal;
+}
+
+struct MessageName {
+    unsigned int message;
+    const char* name;
+};
+
+// The messages a window commonly gets, by their Windows numbers.
+constexpr MessageName kMessageNames[] = {
+    {0x0000, "WM_NULL"},
+    {0x0001, "WM_CREATE"},
+    {0x0002, "WM_DESTROY"},
+    {0x0003, "WM_MOVE"},
+    {0x0005, "WM_SIZE"},
+    {0x0006, "WM_ACTIVATE"},
+    {0x0007, "WM_SETFOCUS"},
+    {0x0008, "WM_KILLFOCUS"},
+    {0x000A, "WM_ENABLE"},
+    {0x000C, "WM_SETTEXT"},
+    {0x000D, "WM_GETTEXT"},
+    {0x000F, "WM_PAINT"},
+    {0x0010, "WM_CLOSE"},
+    {0x0012, "WM_QUIT"},
+    {0x0014, "WM_ERASEBKGND"},
+    {0x0018, "WM_SHOWWINDOW"},
+    {0x001C, "WM_ACTIVATEAPP"},
+    {0x0020, "WM_SETCURSOR"},
+    {0x0021, "WM_MOUSEACTIVATE"},
+    {0x0024, "WM_GETMINMAXINFO"},
+    {0x0046, "WM_WINDOWPOSCHANGING"},
+    {0x0047, "WM_WINDOWPOSCHANGED"},
+    {0x004A, "WM_COPYDATA"},
+    {0x007E, "WM_DISPLAYCHANGE"},
+    {0x007F, "WM_GETICON"},
+    {0x0080, "WM_SETICON"},
+    {0x0081, "WM_NCCREATE"},
+    {0x0082, "WM_NCDESTROY"},
+    {0x0083, "WM_NCCALCSIZE"},
+    {0x0084, "WM_NCHITTEST"},
+    {0x0085, "WM_NCPAINT"},
+    {0x0086, "WM_NCACTIVATE"},
+    {0x0100, "WM_KEYDOWN"},
+    {0x0101, "WM_KEYUP"},
+    {0x0102, "WM_CHAR"},
+    {0x0103, "WM_DEADCHAR"},
+    {0x0104, "WM_SYSKEYDOWN"},
+    {0x0105, "WM_SYSKEYUP"},
+    {0x0106, "WM_SYSCHAR"},
+    {0x0112, "WM_SYSCOMMAND"},
+    {0x0113, "WM_TIMER"},
+    {0x0200, "WM_MOUSEMOVE"},
+    {0x0201, "WM_LBUTTONDOWN"},
+    {0x0202, "WM_LBUTTONUP"},
+    {0x0203, "WM_LBUTTONDBLCLK"},
+    {0x0204, "WM_RBUTTONDOWN"},
+    {0x0205, "WM_RBUTTONUP"},
+    {0x0206, "WM_RBUTTONDBLCLK"},
+    {0x0207, "WM_MBUTTONDOWN"},
+    {0x0208, "WM_MBUTTONUP"},
+    {0x0209, "WM_MBUTTONDBLCLK"},
+    {0x020A, "WM_MOUSEWHEEL"},
+    {0x0231, "WM_ENTERSIZEMOVE"},
+    {0x0232, "WM_EXITSIZEMOVE"},
+};
+
+// "WM_KEYDOWN", or "0x0123" for a message without a name here.
+std::string MessageText(unsigned int message) {
+    for (const MessageName& m : kMessageNames) {
+        if (m.message == message) {
+            return m.name;
+        }
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%04x", message);
+    return number;
+}
 
 bool gAllMessages = false;
 bool gIdlePrinted = true; // "idle" once after each run of other lines
@@ -94,8 +200,8 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
 
 void OnMessage(HWND, unsigned int message, unsigned int wparam, long lparam) {
     if (gAllMessages) {
-        Print(Text(tqFormat("message 0x%04x wparam=0x%08x lparam=0x%08lx", message, wparam,
-                            Bits32(lparam))));
+        Print(Text(tqFormat("message %s wparam=0x%08x lparam=0x%08lx", MessageText(message).c_str(),
+                            wparam, Bits32(lparam))));
     }
     if (!gPending.empty()) {
         const std::string state = StateAfter(message, wparam);
@@ -158,6 +264,10 @@ void OnTimer(long id, TIMERPROC* lparam) { // NOLINT: the list's element type
     }
 }
 void OnIdle() {
+    if (gSignal != 0 && gWindow != nullptr) {
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+        gWindow = nullptr; // once
+    }
     if (!gIdlePrinted) {
         Print("idle");
         gIdlePrinted = true;
@@ -181,58 +291,59 @@ void Register() {
     m.onIdle.Add(OnIdle);
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: tq_input_monitor [--fullscreen] [--size WxH] [--seconds N] "
-                         "[--title T] [--messages]\n");
-    return 2;
-}
-
-bool ParseSize(const char* text, int* w, int* h) {
-    char* end = nullptr;
-    const long width = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) {
-        return false;
+// WIDTHxHEIGHT, each side 1 to 16384; empty, or what is wrong with it.
+std::string SizeProblem(const char* text, int* w, int* h) {
+    const char* x = std::strpbrk(text, "xX");
+    if (x == nullptr) {
+        return "has no 'x' between the width and the height";
     }
-    const char* rest = end + 1;
-    const long height = std::strtol(rest, &end, 10);
-    if (end == rest || *end != '\0' || width < 1 || height < 1 || width > 16384 || height > 16384) {
-        return false;
+    const char* end = text + std::strlen(text);
+    int sides[2] = {};
+    const char* parts[2][2] = {{text, x}, {x + 1, end}};
+    const char* names[2] = {"width", "height"};
+    for (int i = 0; i < 2; ++i) {
+        const auto [ptr, ec] = std::from_chars(parts[i][0], parts[i][1], sides[i]);
+        if (ptr == parts[i][0] || ptr != parts[i][1]) {
+            return std::string("its ") + names[i] + " is not a whole number";
+        }
+        if (ec != std::errc{} || sides[i] < 1 || sides[i] > 16384) {
+            return std::string("its ") + names[i] + " is outside 1 to 16384";
+        }
     }
-    *w = static_cast<int>(width);
-    *h = static_cast<int>(height);
-    return true;
+    *w = sides[0];
+    *h = sides[1];
+    return "";
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    bool fullscreen = false;
+static int Run(int argc, char** argv) {
+    tqArgReader args({kTool, kHelp, kOptions, 0, 0});
+    if (!args.Read(argc, argv)) {
+        return args.status();
+    }
+    const bool fullscreen = args.Has(kFullscreen);
+    gAllMessages = args.Has(kMessages);
     int width = 640;
     int height = 480;
-    long seconds = 0;
-    const char* title = "tq_input_monitor";
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--fullscreen") == 0) {
-            fullscreen = true;
-        } else if (std::strcmp(arg, "--messages") == 0) {
-            gAllMessages = true;
-        } else if (std::strcmp(arg, "--size") == 0 && i + 1 < argc) {
-            if (!ParseSize(argv[++i], &width, &height)) {
-                return Usage();
-            }
-        } else if (std::strcmp(arg, "--seconds") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            seconds = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || seconds < 1 || seconds > 86400) {
-                return Usage();
-            }
-        } else if (std::strcmp(arg, "--title") == 0 && i + 1 < argc) {
-            title = argv[++i];
-        } else {
-            return Usage();
+    if (const char* size = args.Value(kSize)) {
+        const std::string problem = SizeProblem(size, &width, &height);
+        if (!problem.empty()) {
+            return args.UsageError(std::string("--size takes WIDTHxHEIGHT such as 640x480; '") +
+                                   size + "' " + problem);
         }
     }
+    long seconds = 0;
+    if (const char* text = args.Value(kSeconds)) {
+        const char* end = text + std::strlen(text);
+        const auto [ptr, ec] = std::from_chars(text, end, seconds);
+        if (ec != std::errc{} || ptr != end || ptr == text || seconds < 1 || seconds > 86400) {
+            return args.UsageError(std::string("--seconds takes a whole number from 1 to 86400, "
+                                               "not '") +
+                                   text + "'");
+        }
+    }
+    const char* title = args.Value(kTitle, kTool);
 
     // The program's application object is the interface singleton's where
     // the framework's start-up made one.
@@ -243,23 +354,52 @@ int main(int argc, char** argv) {
         app = own.get();
     }
 
+    // A shell that starts the program in the background has it ignore
+    // SIGINT: it stays ignored.
+    if (std::signal(SIGINT, OnSignal) == SIG_IGN) {
+        std::signal(SIGINT, SIG_IGN);
+    }
+    std::signal(SIGTERM, OnSignal);
     Register();
     if (!app->Open(title, width, height, 32, fullscreen, 0, 0)) {
-        std::fprintf(stderr, "tq_input_monitor: cannot open the window\n");
+        std::fprintf(stderr, "%s: cannot open the window\n", kTool);
+        return 1;
+    }
+    // A display that did not take the mode has said so in a message box;
+    // the window is then no fullscreen window of that size.
+    if (fullscreen &&
+        (GetSystemMetrics(SM_CXSCREEN) != width || GetSystemMetrics(SM_CYSCREEN) != height)) {
+        std::fprintf(stderr, "%s: the display cannot switch to %dx%d for fullscreen\n", kTool,
+                     width, height);
+        app->Shutdown();
+        g_tqMsgMgr.Clear();
         return 1;
     }
     gWindow = app->window;
     if (seconds > 0 &&
         app->StartTimer(kCloseTimer, static_cast<unsigned int>(seconds * 1000), nullptr) == 0) {
-        std::fprintf(stderr, "tq_input_monitor: cannot start the timer\n");
+        std::fprintf(stderr, "%s: cannot start the timer\n", kTool);
+        app->Shutdown();
+        g_tqMsgMgr.Clear();
         return 1;
     }
     Print(Text(tqFormat("open \"%s\" %dx%d %s", title, width, height,
                         fullscreen ? "fullscreen" : "windowed")));
-    std::fprintf(stderr, "tq_input_monitor: ready\n");
+    std::fprintf(stderr, "%s: ready\n", kTool);
     std::fflush(stderr);
     app->Run();
     Print("closed");
     g_tqMsgMgr.Clear();
+    if (gSignal != 0) {
+        // Ended as the signal's default would end it, now that the window's
+        // files are gone.
+        const int signal = gSignal;
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_input_monitor", argc, argv, Run);
 }

@@ -1,13 +1,17 @@
 // tq_make_sample: writes deterministic test inputs for the encoder (the
 // generators live in Samples.cpp). A given set of arguments yields the same
-// bytes on every platform and compiler.
+// bytes on every platform and compiler (see Usage).
+#include "tools/ArgReader.h"
+#include "tools/RunProgram.h"
 #include "tools/Samples.h"
+#include "tools/StdStreams.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,34 +99,62 @@ constexpr Kind kKinds[] = {
     {"random", "[SIZE SEED]", MakeRandom},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage:\n");
+std::string Help() {
+    std::string help = "usage: tq_make_sample [OPTION]... KIND OUT [ARGUMENT]...\n";
     for (const Kind& kind : kKinds) {
-        std::fprintf(stderr, "  tq_make_sample %.*s OUT %.*s\n", static_cast<int>(kind.name.size()),
-                     kind.name.data(), static_cast<int>(kind.arguments.size()),
-                     kind.arguments.data());
+        help.append("  tq_make_sample ")
+            .append(kind.name)
+            .append(" OUT ")
+            .append(kind.arguments)
+            .append("\n");
     }
-    return 2;
+    help.append("Writes a deterministic sample input for M31870265_Kodr into OUT ('-' writes\n"
+                "standard output): the same arguments give the same bytes on every platform.\n"
+                "  bmp     a 24-bit BMP landscape (sides up to 16384, default 128x96)\n"
+                "  text    English-like prose with CR LF lines (SIZE bytes, default 1 MiB)\n"
+                "  code    bytes shaped like x86-64 machine code\n"
+                "  random  uniformly distributed bytes\n"
+                "  -f, --force    write binary data to a terminal\n"
+                "  -h, --help     show this help and exit\n"
+                "      --version  show the version and exit\n"
+                "Exit status: 0 written; 1 OUT cannot be written; 2 usage.\n");
+    return help;
 }
+
+enum Option { kForce };
+constexpr tqArgOption kOptions[] = {{"force", 'f', false}};
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        return Usage();
+static int Run(int argc, char** argv) {
+    const std::string help = Help();
+    tqArgReader args({"tq_make_sample", help.c_str(), kOptions, 2, 5});
+    if (!args.Read(argc, argv)) {
+        return args.status();
     }
-    const std::string_view name = argv[1];
+    std::vector<char*> operands;
+    for (const char* operand : args.Operands()) {
+        operands.push_back(const_cast<char*>(operand)); // NOLINT: argv's own words
+    }
+    const std::string_view name = operands[0];
     for (const Kind& kind : kKinds) {
         if (kind.name == name) {
             Bytes bytes;
-            const std::span<char* const> rest(argv + 3, static_cast<std::size_t>(argc - 3));
-            if (!kind.make(rest, bytes) ||
-                !tqsample::WriteWholeFile("tq_make_sample", argv[2], bytes.data(), bytes.size())) {
-                return 1;
+            const std::span<char* const> rest(operands.data() + 2, operands.size() - 2);
+            if (!kind.make(rest, bytes)) {
+                // The generator named what is wrong; the hint follows.
+                std::fprintf(stderr, "Try 'tq_make_sample --help' for more information.\n");
+                return tqArgReader::kUsage;
             }
-            return 0;
+            return tqWriteWhole("tq_make_sample", operands[1], bytes.data(), bytes.size(),
+                                kind.name != "text", args.Has(kForce))
+                       ? 0
+                       : 1;
         }
     }
-    std::fprintf(stderr, "tq_make_sample: unknown kind '%s'\n", argv[1]);
-    return Usage();
+    return args.UsageError("unknown kind '" + std::string(name) + "' (bmp, text, code, random)");
+}
+
+int main(int argc, char** argv) {
+    return tqRunProgram("tq_make_sample", argc, argv, Run);
 }

@@ -164,17 +164,6 @@ private:
     Image& image_;
 };
 
-std::string TickLabel(double value, double step) {
-    // As many decimals as the step needs, and no "-0".
-    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    if (std::fabs(value) < step * 1e-6) {
-        value = 0.0;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 constexpr int kPlotSize = 360;    // square plot area of each view, in pixels
 constexpr int kMarginLeft = 56;   // room for the vertical tick labels
 constexpr int kMarginTop = 40;    // caption and view titles
@@ -355,6 +344,59 @@ bool WritePng(const char* path, const Image& image, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool EncodePng(const Image& image, std::string& bytes, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    // The first call sizes the PNG, the second writes it.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr) != 0) {
+        bytes.assign(size, '\0');
+        if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr) !=
+            0) {
+            bytes.resize(size);
+            return true;
+        }
+    }
+    if (error != nullptr) {
+        *error = png.message;
+    }
+    png_image_free(&png);
+    return false;
+}
+
+std::string TickLabel(double value, double step) {
+    // As many decimals as the step needs, and no "-0".
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    if (std::fabs(value) < step * 1e-6) {
+        value = 0.0;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string label = text;
+    // Too wide for the margin: the shortest exponent form, "1.5e38".
+    for (int digits = 6; label.size() > kMaxTickLabel && digits >= 1; --digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        label = text;
+        const std::size_t e = label.find('e');
+        if (e != std::string::npos) {
+            std::size_t at = e + 1;
+            if (label[at] == '+') {
+                label.erase(at, 1);
+            } else if (label[at] == '-') {
+                ++at;
+            }
+            while (at + 1 < label.size() && label[at] == '0') {
+                label.erase(at, 1);
+            }
+        }
+    }
+    return label;
 }
 
 } // namespace tqplot

@@ -24,12 +24,23 @@ struct Image {
 // about `ticks` parts. span > 0.
 double NiceStep(double span, int ticks);
 
+// The widest tick label the left margin holds, in characters.
+constexpr std::size_t kMaxTickLabel = 8;
+
+// A tick's label: fixed-point with the decimals `step` needs, or the
+// shortest exponent form ("1.5e38") when that would be wider than
+// kMaxTickLabel.
+std::string TickLabel(double value, double step);
+
 // The two views of `points`; `caption` is printed above them. Points that
 // are not finite are left out and counted in *skipped; with many points the
 // frame covers the middle 99% of the coordinates, and *outside counts the
 // points beyond it in either view (both may be null).
 Image Draw(const std::vector<Point>& points, const std::string& caption, int* skipped,
            int* outside);
+
+// The PNG file's bytes in `bytes`; false with a reason in *error.
+bool EncodePng(const Image& image, std::string& bytes, std::string* error);
 
 // False with a reason in *error when the file cannot be written.
 bool WritePng(const char* path, const Image& image, std::string* error);

@@ -2,10 +2,10 @@
 // each line's symbol and probability as left-to-right expressions, indexes the
 // codes in a string-keyed map to find codes given to two symbols, and prints
 // what it found.
-#include "core/Expr.h"
-#include "core/Map.h"
-#include "core/Reader.h"
-#include "engine/File.h"
+#include <tq/core/Expr.h>
+#include <tq/core/Map.h>
+#include <tq/core/Reader.h>
+#include <tq/engine/File.h>
 
 #include <cstdio>
 #include <cstring>

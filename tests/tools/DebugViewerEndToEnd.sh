@@ -58,6 +58,28 @@ start_viewer --max 1 && {
 }
 end
 
+begin "a code is a number: negative ones arrive, others are refused"
+start_viewer --max 2 && {
+    send -5 minus
+    send 3 -- -dash
+    stop_viewer
+    expect_lines "-5 minus" "3 -dash"
+}
+for bad in abc 12x 0x10 99999999999 ""; do
+    "${runner[@]}" "$sender" "$bad" text >bad.out 2>bad.err </dev/null
+    rc=$?
+    [ "$rc" = 2 ] || fail "code '$bad': exit status $rc"
+    tr -d '\r' <bad.err | grep -qxF "tq_debug_send: the code '$bad' is not a decimal number from -2147483648 to 4294967295" ||
+        fail "code '$bad': $(cat bad.err)"
+done
+"${runner[@]}" "$viewer" --max=x >bad.out 2>bad.err </dev/null
+rc=$?
+[ "$rc" = 2 ] && grep -q -- "--max takes a number of notices" bad.err || fail "--max=x: $rc $(cat bad.err)"
+end
+
+conventions "$viewer" extra
+conventions "$sender" 1 text extra
+
 begin "without a viewer the encoder runs as before"
 "${runner[@]}" "$encoder" abc.txt in.bin quiet.huf >quiet.out 2>quiet.err </dev/null
 rc=$?

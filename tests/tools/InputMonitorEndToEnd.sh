@@ -87,14 +87,81 @@ start_monitor --fullscreen --size 640x480 --seconds 20 && {
 }
 end
 
-begin "bad arguments are refused"
-for args in "--size 10" "--size 0x5" "--seconds x" "--bogus"; do
+begin "--messages names the messages"
+start_monitor --size 200x100 --seconds 20 --messages && {
+    post keydown 65 1 0x0123 0 0 close 0 0
+    await_monitor
+    grep -qx 'message WM_KEYDOWN wparam=0x00000041 lparam=0x00000001' monitor.txt ||
+        fail "no named key-down line: $(grep '^message' monitor.txt | head -5)"
+    grep -qx 'message 0x0123 wparam=0x00000000 lparam=0x00000000' monitor.txt ||
+        fail "a message without a name: $(grep '^message' monitor.txt | head -5)"
+    grep -qx 'message WM_CLOSE wparam=0x00000000 lparam=0x00000000' monitor.txt ||
+        fail "no WM_CLOSE line"
+}
+end
+
+begin "bad arguments are refused, saying what is wrong"
+bad_size="--size takes WIDTHxHEIGHT such as 640x480"
+while IFS='|' read -r args message; do
     # shellcheck disable=SC2086
     "${runner[@]}" "$monitor" $args >bad.out 2>bad.err </dev/null
     status=$?
+    tr -d '\r' <bad.err >bad.txt
     [ "$status" = 2 ] || fail "$args: exit status $status"
-    grep -q usage bad.err || fail "$args: no usage line"
-done
+    grep -qxF -- "tq_input_monitor: $message" bad.txt || fail "$args: $(cat bad.txt)"
+    grep -qx "Try 'tq_input_monitor --help' for more information." bad.txt || fail "$args: no hint"
+done <<EOF2
+--size 10|$bad_size; '10' has no 'x' between the width and the height
+--size 0x5|$bad_size; '0x5' its width is outside 1 to 16384
+--size 640xabc|$bad_size; '640xabc' its height is not a whole number
+--size=20000x5|$bad_size; '20000x5' its width is outside 1 to 16384
+--seconds x|--seconds takes a whole number from 1 to 86400, not 'x'
+--bogus|unknown option '--bogus'
+extra|extra operand 'extra'
+EOF2
 end
+
+conventions "$monitor" extra
+conventions "$poster"
+
+begin "the poster refuses a bad message before it looks for the window"
+"${runner[@]}" "$poster" nosuchclass keydown 65 >bad.out 2>bad.err </dev/null
+status=$?
+[ "$status" = 2 ] || fail "exit status $status"
+grep -q "bad message at 'keydown'" bad.err || fail "$(cat bad.err)"
+end
+
+# The framework's message box comes first; under Wine's null driver nobody
+# answers it, so this runs where the stand-in answers it (the host).
+if [ -z "${TQ_RUN:-}" ]; then
+    begin "a failed fullscreen switch ends with status 1"
+    "$monitor" --fullscreen --size 123x45 --seconds 5 >fs.out 2>fs.err </dev/null
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status: $(cat fs.err)"
+    grep -qx "Error: Fullscreen Mode Failed!" fs.err || fail "no message box: $(cat fs.err)"
+    grep -q "the display cannot switch to 123x45 for fullscreen" fs.err || fail "$(cat fs.err)"
+    grep -q '^open ' fs.out && fail "an open line: $(cat fs.out)"
+    end
+
+    # (SIGINT, handled alike, stays ignored in a job the shell put in the
+    # background, as this one is.)
+    begin "SIGTERM closes the window and removes its files"
+    for signal in TERM; do
+        start_monitor --size 200x100 --seconds 30 && {
+            ls "$TQ_WIN32_DIR" | grep -q '\.sock$' || fail "no socket file while running"
+            kill -s "$signal" "$started_pid"
+            for _ in $(seq 100); do
+                kill -0 "$started_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            wait "$started_pid" 2>/dev/null
+            status=$?
+            [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
+            [ -z "$(ls "$TQ_WIN32_DIR")" ] || fail "SIG$signal left: $(ls "$TQ_WIN32_DIR")"
+            grep -qx closed monitor.out || fail "SIG$signal: the window did not close"
+        }
+    done
+    end
+fi
 
 finish

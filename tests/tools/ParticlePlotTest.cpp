@@ -22,6 +22,30 @@ TEST(ParticlePlot, TickStepsAreOneTwoOrFiveTimesAPowerOfTen) {
     }
 }
 
+TEST(ParticlePlot, TickLabelsFitTheMargin) {
+    struct Case {
+        double value;
+        double step;
+        const char* label;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2.0, 1.0, "2", "whole steps, no decimals"},
+        {0.25, 0.05, "0.25", "the step's decimals"},
+        {-1e-9, 0.5, "0.0", "no -0"},
+        {-12345.0, 5000.0, "-12345", "wide but fitting"},
+        {1.5e38, 5e37, "1.5e38", "a float's far range"},
+        {-3e38, 1e38, "-3e38", "negative and far"},
+        {1e9, 2e8, "1e9", "nine digits do not fit"},
+        {1.2e-7, 1e-8, "1.2e-7", "tiny steps"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = tqplot::TickLabel(c.value, c.step);
+        EXPECT_EQ(label, c.label) << c.why;
+        EXPECT_LE(label.size(), tqplot::kMaxTickLabel) << c.why;
+    }
+}
+
 int DarkPixels(const tqplot::Image& image) {
     int dark = 0;
     for (std::size_t i = 0; i < image.rgb.size(); i += 3) {

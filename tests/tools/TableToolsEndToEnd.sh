@@ -2,7 +2,8 @@
 # End-to-end runs of tq_table_check and tq_huff_decode: one small fixture
 # table per finding of the checker, and round trips (encode, then decode with
 # --count) for the samples and for tables from tq_make_hufftable on generated
-# and real inputs.
+# and real inputs; the command-line conventions and "-" streams of the
+# table builder, the checker, the decoder and the sample maker.
 #
 #   TableToolsEndToEnd.sh BIN_DIR WORKDIR SAMPLES_DIR
 #   BIN_DIR holds tq_table_check, tq_huff_decode, M31870265_Kodr,
@@ -86,6 +87,15 @@ check "a line feed without carriage return" '65 1 0\n66 1 1\r\n' 1 \
     't.tbl:1: fault: the code "0\n66" of symbol 65 has characters other than 0 and 1: the encoder folds them into a value wider than 4 bits and garbles the bits packed before it'
 check "a zero byte ends the text" '65 1 0\r\n66 1 1\0\r\n67 1 10\r\n' 0 \
     "t.tbl:2: warning: a zero byte: the encoder reads nothing after it"
+check "a byte-order mark hides the first symbol" '\xef\xbb\xbf65 1 0\r\n66 1 1\r\n' 0 \
+    't.tbl:1: warning: a UTF-8 byte-order mark before the symbol "65": the encoder reads it as symbol 0, not 65'
+check "a symbol that is not a number reads as 0" 'A 1 0\r\n0x42 1 10\r\n60+6 1 11\r\n' 0 \
+    't.tbl:1: warning: the symbol "A" is not a decimal number: the encoder reads it as symbol 0' \
+    't.tbl:2: warning: the symbol "0x42" is not a decimal number: the encoder reads it as symbol 0' \
+    't.tbl:2: warning: symbol 0 again: this line replaces line 1 (code "0" becomes "10")'
+check "words after the code are ignored" '65 1 0 x\r\n66 1 1 y z\r\n' 0 \
+    "t.tbl:1: warning: 4 words: the encoder reads the symbol, the probability and the code, and ignores the other 1" \
+    "t.tbl:2: warning: 5 words: the encoder reads the symbol, the probability and the code, and ignores the other 2"
 check "a complete table is summarised" '65 1/2 0\r\n66 1/4 10\r\n67 1/4 11\r\n' 0 \
     "summary: 3 symbols coded, codes of 1 to 2 bits, Kraft sum 1 (complete)" \
     "    1        1  ####################" \
@@ -116,19 +126,117 @@ printf 'ABCA' >abca.bin
 run tq_table_check abc.tbl abca.bin
 expect_rc 0
 expect_line "abca.bin: entropy 1.5000 bits per byte; the table's mean code length 1.5000 bits per byte (0.00% above)"
+# Codes that cannot be told apart can be shorter than the entropy.
+printf '65 1 0\r\n66 1 1\r\n67 1 0\r\n' >short.tbl
+printf 'ABC' >abc.bin
+run tq_table_check short.tbl abc.bin
+expect_line "abc.bin: entropy 1.5850 bits per byte; the table's mean code length 1.0000 bits per byte (36.91% below)"
+# INPUT as standard input.
+"${runner[@]}" "$bin/tq_table_check$exe" abc.tbl - <abca.bin >out.raw 2>err.raw
+rc=$?
+tr -d '\r' <out.raw >out.txt
+expect_rc 0
+expect_line "standard input: 4 bytes pack into 6 bits, an output of 1 bytes"
 end
 
-begin "check: usage and unreadable files give status 2"
+begin "check: usage and unreadable files give status 2, with the reason"
 run tq_table_check
 expect_rc 2
 run tq_table_check no-such.tbl
 expect_rc 2
-expect_err "cannot read the table 'no-such.tbl'"
+expect_err "tq_table_check: cannot read the table 'no-such.tbl': No such file or directory"
 run tq_table_check abc.tbl no-such.bin
 expect_rc 2
-run tq_table_check abc.tbl abca.bin extra
+expect_err "tq_table_check: cannot read the input 'no-such.bin': No such file or directory"
+[ -s out.txt ] && fail "a report before the missing INPUT was found: $(cat out.txt)"
+mkdir -p folder.tbl
+run tq_table_check folder.tbl
 expect_rc 2
+expect_err "cannot read the table 'folder.tbl': "
+run tq_table_check - abca.bin
+expect_rc 2
+expect_err "cannot be standard input"
+# Permissions bind everyone but root.
+if [ "$(id -u)" != 0 ] && [ -z "${TQ_RUN:-}" ]; then
+    cp abc.tbl locked.tbl && chmod 000 locked.tbl
+    run tq_table_check locked.tbl
+    expect_err "tq_table_check: cannot read the table 'locked.tbl': Permission denied"
+    run tq_huff_decode locked.tbl abca.bin x.out
+    expect_err "tq_huff_decode: cannot read the table 'locked.tbl': Permission denied"
+    chmod 600 locked.tbl
+fi
 end
+
+conventions "$bin/tq_table_check$exe" abc.tbl abca.bin extra
+conventions "$bin/tq_make_hufftable$exe" abca.bin x.tbl extra
+conventions "$bin/tq_huff_decode$exe" abc.tbl abca.huf x.out extra
+conventions "$bin/tq_make_sample$exe" bmp x.bin 1 1 1 extra
+
+begin "options stand before or after the operands, in either form"
+run tq_table_check abc.tbl -q
+expect_rc 0
+[ -s out.txt ] && fail "-q after TABLE is not quiet: $(cat out.txt)"
+run tq_table_check --quiet abc.tbl abcad.bin
+expect_rc 1
+run M31870265_Kodr abc.tbl abca.bin abca.huf
+run tq_huff_decode abc.tbl abca.huf -n 4 opt.out
+expect_rc 0
+cmp -s opt.out abca.bin || fail "-n 4 after the operands"
+run tq_huff_decode --count=4 abc.tbl abca.huf opt2.out
+expect_rc 0
+cmp -s opt2.out abca.bin || fail "--count=4 before the operands"
+run tq_huff_decode abc.tbl abca.huf -o opt3.out -n4
+expect_rc 0
+cmp -s opt3.out abca.bin || fail "-o OUTPUT"
+run tq_huff_decode abc.tbl abca.huf opt4.out -o opt5.out -n4
+expect_rc 2
+expect_err "give OUTPUT once, as an operand or by --output"
+run tq_make_hufftable --output=opt.tbl abca.bin
+expect_rc 0
+run tq_make_hufftable abca.bin
+expect_rc 2
+expect_err "tq_make_hufftable: missing operand after 'abca.bin' (TABLE)"
+end
+
+begin "'-' streams: the builder's input and table, the decoder's ENCODED and OUTPUT"
+"${runner[@]}" "$bin/tq_make_hufftable$exe" - - <abca.bin >stream.tbl 2>err.txt ||
+    fail "builder from and to the standard streams: $(cat err.txt)"
+run tq_make_hufftable abca.bin file.tbl
+# The same table but for the name in its comment.
+[ "$(tail -n +2 stream.tbl)" = "$(tail -n +2 file.tbl)" ] || fail "stream table: $(cat stream.tbl)"
+head -1 stream.tbl | grep -q 'Huffman code for standard input, 4 bytes' || fail "$(head -1 stream.tbl)"
+"${runner[@]}" "$bin/tq_huff_decode$exe" abc.tbl - - --count 4 <abca.huf >stream.out 2>err.txt ||
+    fail "decoder from and to the standard streams: $(cat err.txt)"
+cmp -s stream.out abca.bin || fail "stream output: $(od -c stream.out)"
+[ -e ./- ] && fail "a file named '-' was created"
+"${runner[@]}" "$bin/tq_make_sample$exe" bmp - 4 3 1 >stream.bmp 2>err.txt || fail "sample to stdout"
+run tq_make_sample bmp file.bmp 4 3 1
+cmp -s stream.bmp file.bmp || fail "the sample on stdout differs"
+end
+
+if [ -z "${TQ_RUN:-}" ] && command -v script >/dev/null; then
+    begin "binary data is not written to a terminal unless forced"
+    on_terminal "$bin/tq_huff_decode" abc.tbl abca.huf - --count 4
+    [ "$rc" = 1 ] || fail "to a terminal: exit status $rc"
+    grep -q 'refusing to write binary data to a terminal' term.txt || fail "$(cat term.txt)"
+    grep -q ABCA term.txt && fail "the bytes reached the terminal"
+    on_terminal "$bin/tq_huff_decode" abc.tbl abca.huf - --count 4 -f
+    [ "$rc" = 0 ] || fail "forced: exit status $rc"
+    grep -q ABCA term.txt || fail "forced, nothing written: $(cat term.txt)"
+    on_terminal "$bin/tq_make_sample" random - 16 1
+    [ "$rc" = 1 ] || fail "a sample to a terminal: exit status $rc"
+    # A table is text: it may go to a terminal.
+    on_terminal "$bin/tq_make_hufftable" abca.bin -
+    [ "$rc" = 0 ] && grep -q '^65 ' term.txt || fail "a table to a terminal: $(cat term.txt)"
+    end
+
+    begin "progress only on a terminal"
+    head -c 50000000 /dev/zero >big.bin
+    # Off a terminal nothing but the result, however long the run.
+    "$bin/tq_make_hufftable" big.bin big.tbl 2>err.txt
+    [ -s err.txt ] && fail "progress without a terminal: $(od -c err.txt | head -3)"
+    end
+fi
 
 # [SECTION] tq_huff_decode round trips.
 
@@ -152,10 +260,20 @@ round_trip() {
     expect_rc 0
     cmp -s "$input" "$name.out" || fail "--count $size does not give the input back"
     run tq_huff_decode "$table" "$name.huf" "$name.any"
-    expect_rc 0
-    # Without the count only zero codes in the padding may be added.
-    cmp -s "$input" "$name.any" || { cmp "$input" "$name.any" 2>&1 | grep -q EOF &&
-        grep -q "input may have had" err.txt; } || fail "without --count: $(cat err.txt)"
+    if [ "$rc" = 0 ]; then
+        cmp -s "$input" "$name.any" || fail "without --count, a plain end decodes differently"
+    else
+        # An ambiguous end fails and writes nothing; the longest reading adds
+        # only zero codes from the padding.
+        expect_rc 1
+        expect_err "ambiguous end: '$name.huf' ends in"
+        [ -e "$name.any" ] && fail "an ambiguous end was written"
+        run tq_huff_decode "$table" "$name.huf" "$name.any" --longest
+        expect_rc 0
+        expect_err "longest reading"
+        cmp -s "$input" "$name.any" || { cmp "$input" "$name.any" 2>&1 | grep -q EOF &&
+            grep -q "input may have had" err.txt; } || fail "--longest: $(cat err.txt)"
+    fi
     end
 }
 
@@ -214,14 +332,28 @@ run tq_huff_decode abc.tbl many.huf x.out --count 100
 expect_refused "more than the 8 padding bits follow" x.out
 end
 
-begin "decode: the ambiguous end is reported, --count settles it"
+begin "decode: an ambiguous end fails and writes nothing, --count settles it"
 run M31870265_Kodr abc.tbl abca.bin abca.huf
+printf 'old' >abca.any
 run tq_huff_decode abc.tbl abca.huf abca.any
+expect_rc 1
+expect_err "tq_huff_decode: ambiguous end: 'abca.huf' ends in 3 zero bits that are padding or up to 2 codes \"0\" of byte 65: the input may have had 3 to 5 bytes; --count with the input's size settles it; 'abca.any' is not written (--longest writes the longest reading)"
+[ "$(cat abca.any)" = old ] || fail "OUTPUT was changed"
+run tq_huff_decode abc.tbl abca.huf abca.any --longest
 expect_rc 0
-expect_err "the input may have had 3 to 5"
+[ "$(cat abca.any)" = ABCAA ] || fail "the longest reading: $(cat abca.any)"
 run tq_huff_decode abc.tbl abca.huf abca.out --count 4
 expect_rc 0
 cmp -s abca.out abca.bin || fail "--count 4 does not give ABCA"
+# One code's worth of zero bits: "up to 1 code".
+printf '65 1 00\r\n66 1 01\r\n67 1 1\r\n' >zz.tbl
+printf 'CCCC' >cccc.bin
+run M31870265_Kodr zz.tbl cccc.bin cccc.huf
+run tq_huff_decode zz.tbl cccc.huf - 
+expect_rc 1
+expect_err "ends in 4 zero bits that are padding or up to 1 code \"00\" of byte 65"
+expect_err "standard output is not written"
+[ -s out.txt ] && fail "bytes on standard output: $(od -c out.txt)"
 end
 
 begin "decode in place: OUTPUT may be ENCODED"
@@ -231,17 +363,33 @@ expect_rc 0
 cmp -s inplace.huf abca.bin || fail "in place: $(od -c inplace.huf)"
 end
 
-begin "decode: usage and unreadable files give status 2"
+begin "decode: usage gives status 2, unreadable files 1 with the reason"
 run tq_huff_decode abc.tbl abca.huf
 expect_rc 2
+expect_err "tq_huff_decode: missing operand after 'abca.huf'"
 run tq_huff_decode abc.tbl abca.huf x.out --count -1
 expect_rc 2
+expect_err "--count takes a byte count, 0 to 2147483647, not '-1'"
 run tq_huff_decode no-such.tbl abca.huf x.out
-expect_rc 2
-expect_err "cannot read the table 'no-such.tbl'"
+expect_rc 1
+expect_err "tq_huff_decode: cannot read the table 'no-such.tbl': No such file or directory"
 run tq_huff_decode abc.tbl no-such.huf x.out
-expect_rc 2
+expect_rc 1
+expect_err "tq_huff_decode: cannot read 'no-such.huf': No such file or directory"
+run tq_huff_decode abc.tbl . x.out
+expect_rc 1
+expect_err "tq_huff_decode: cannot read '.': "
 [ -e x.out ] && fail "OUTPUT was created"
+run tq_make_hufftable no-such.bin x.tbl
+expect_rc 1
+expect_err "tq_make_hufftable: cannot open 'no-such.bin': No such file or directory"
+run tq_make_sample text x.bin 10x
+expect_rc 2
+expect_err "tq_make_sample: SIZE must be an integer in 0..2147483647, got '10x'"
+expect_err "Try 'tq_make_sample --help' for more information."
+run tq_make_sample text no/such/dir.bin 10
+expect_rc 1
+expect_err "tq_make_sample: cannot create 'no/such/dir.bin': No such file or directory"
 end
 
 finish
