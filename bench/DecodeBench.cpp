@@ -104,6 +104,15 @@ struct Huf0 {
 
 std::vector<std::unique_ptr<Huf0>> gHuf0;
 
+// The counters every benchmark here reports, so that the CSV rows line up.
+void Huf0Report(benchmark::State& state, const Corpus& c, const Huf0& h) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(c.input.size()));
+    state.counters["bits_per_byte"] =
+        8.0 * static_cast<double>(h.packed) / static_cast<double>(c.input.size());
+    state.counters["threads"] = 1;
+}
+
 void BM_Huf0Decode(benchmark::State& state, Corpus* c, Huf0* h, bool doubles) {
     if (!h->ok) {
         state.SkipWithError("huff0 refused the input");
@@ -135,10 +144,7 @@ void BM_Huf0Decode(benchmark::State& state, Corpus* c, Huf0* h, bool doubles) {
     if (!run() || out != c->input) {
         state.SkipWithError("huff0 decoded bytes differ from the input");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(c->input.size()));
-    state.counters["bits_per_byte"] =
-        8.0 * static_cast<double>(h->packed) / static_cast<double>(c->input.size());
+    Huf0Report(state, *c, *h);
 }
 
 // Packing only, with the table built: one stream or huff0's four per block.
@@ -160,8 +166,7 @@ void BM_Huf0Pack(benchmark::State& state, Corpus* c, Huf0* h, bool four) {
         }
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(c->input.size()));
+    Huf0Report(state, *c, *h);
 }
 #endif
 
