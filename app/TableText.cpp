@@ -5,6 +5,7 @@
 #include "engine/File.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -167,6 +168,27 @@ void EntriesFromLines(const std::vector<TableLine>& lines, Entry* codes) {
         e.code = FoldBits(l.bits);
         e.length = static_cast<std::int32_t>(l.bits.size());
     }
+}
+
+std::string NewTableText(std::string_view source, std::uint64_t total,
+                         const std::vector<std::uint32_t>& symbols,
+                         const std::vector<std::uint64_t>& counts,
+                         const std::vector<std::string>& codes) {
+    assert(symbols.size() == counts.size() && symbols.size() == codes.size());
+    std::string name(source);
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            c = '?'; // a line break would end the comment early
+        }
+    }
+    const std::string of = '/' + std::to_string(total) + ' ';
+    std::string text = "// Huffman code for " + name + ", " + std::to_string(total) + " bytes\r\n";
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        text +=
+            std::to_string(symbols[i]) + ' ' + std::to_string(counts[i]) + of + codes[i] + "\r\n";
+    }
+    return text;
 }
 
 } // namespace tqtable

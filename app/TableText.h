@@ -4,12 +4,14 @@
 // from the 256 entries tqHuffman::LoadTable leaves; ReadTableLines reads the
 // file a second time with the loader's own reader rules, because the loader
 // keeps no line numbers. Results are plain values; nothing is cached.
+// NewTableText writes the text of a new table in the same format.
 #pragma once
 
 #include "app/Huffman.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tqtable {
@@ -80,5 +82,15 @@ bool ReadTableLines(const char* name, std::vector<TableLine>& lines,
 // The 256 entries the lines give under the loader's rules; equal to what
 // LoadTable stores for the same file.
 void EntriesFromLines(const std::vector<TableLine>& lines, Entry* codes);
+
+// The text of a new table file, as tq_make_hufftable writes it: the comment
+// "// Huffman code for <source>, <total> bytes", then "<symbol> <count>/<total>
+// <bits>" for each coded symbol, every line ending in CR LF. Control
+// characters in `source` are written as '?', so the comment stays one line.
+// symbols, counts and codes run in parallel.
+std::string NewTableText(std::string_view source, std::uint64_t total,
+                         const std::vector<std::uint32_t>& symbols,
+                         const std::vector<std::uint64_t>& counts,
+                         const std::vector<std::string>& codes);
 
 } // namespace tqtable

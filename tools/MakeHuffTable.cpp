@@ -2,6 +2,7 @@
 // table for it in the encoder's text format (see kHelp).
 
 #include "app/HuffmanCodeLengths.h"
+#include "app/TableText.h"
 #include "tools/ArgReader.h"
 #include "tools/Progress.h"
 #include "tools/RunProgram.h"
@@ -85,14 +86,7 @@ std::string DisplayName(const std::string& path) {
         return "standard input";
     }
     const std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (char& c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            c = '?'; // a line break would end the comment early
-        }
-    }
-    return name;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -134,12 +128,8 @@ static int Run(int argc, char** argv) {
     }
     const std::vector<std::string> codes = tqtable::CanonicalCodes(lengths);
 
-    std::string text = "// Huffman code for " + DisplayName(names[0]) + ", " +
-                       std::to_string(total) + " bytes\r\n";
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        text += std::to_string(symbols[i]) + ' ' + std::to_string(weights[i]) + '/' +
-                std::to_string(total) + ' ' + codes[i] + "\r\n";
-    }
+    const std::string text =
+        tqtable::NewTableText(DisplayName(names[0]), total, symbols, weights, codes);
     return tqWriteWhole(kTool, tableName, text.data(), text.size(), false, false) ? 0 : 1;
 }
 

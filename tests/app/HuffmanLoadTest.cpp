@@ -1,44 +1,22 @@
 #include "app/Huffman.h"
 
-#include "core/Debug.h"
 #include "core/Expr.h"
-#include "engine/File.h"
 #include "tests/support/Notices.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 namespace {
 
 using namespace std::string_literals;
 
-// Table files are served from memory through the opener hook.
-std::map<std::string, std::string> gFiles;
-
-tqFile* ServeFromMemory(const char* name, int) {
-    const auto it = gFiles.find(name);
-    if (it == gFiles.end()) {
-        tqDebugPrint(255, "File not Found:%s", name);
-        return nullptr;
-    }
-    return tqtest::NewMemoryFile(it->second, name);
-}
-
 class LoadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = tqFileOpenHook;
-        tqFileOpenHook = ServeFromMemory;
-        gFiles.clear();
-    }
-    void TearDown() override { tqFileOpenHook = saved_; }
-
     void Load(const std::string& text) {
-        gFiles["table.txt"] = text;
+        opener_.files["table.txt"] = text;
         h_.LoadTable("table.txt");
     }
 
@@ -61,7 +39,7 @@ protected:
         }
     }
 
-    tqFileOpenFn saved_ = nullptr;
+    tqtest::MemoryFileOpener opener_; // table files are served from memory
     tqtest::NoticeRecorder recorder_;
     tqHuffman h_;
 };

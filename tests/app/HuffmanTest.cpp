@@ -1,5 +1,7 @@
 #include "app/Huffman.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,7 +27,7 @@ TEST(HuffmanTest, FreshObjectIsEmpty) {
 }
 
 TEST(HuffmanTest, DestructionDeletesNodesAndTheirLookUps) {
-    // The sanitizer build's leak check sees anything left behind.
+    const tqtest::AllocationCounter counter;
     auto* h = new tqHuffman();
     for (int i = 0; i < 3; ++i) {
         auto* node = new tqHuffman::defNode();
@@ -35,6 +37,7 @@ TEST(HuffmanTest, DestructionDeletesNodesAndTheirLookUps) {
     h->nodes.Add(nullptr);
     h->codes.Resize(256);
     h->pointers.Add(nullptr);
+    ASSERT_GT(counter.Live(), 0);
     delete h;
-    SUCCEED();
+    EXPECT_EQ(counter.Live(), 0) << "blocks the destructor left behind";
 }

@@ -1,14 +1,12 @@
 #include "app/TableText.h"
 
 #include "app/Huffman.h"
-#include "engine/File.h"
 #include "tests/support/TestFiles.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,25 +14,11 @@ namespace {
 
 using namespace std::string_literals;
 
-std::map<std::string, std::string> gFiles;
-
-tqFile* ServeFromMemory(const char* name, int) {
-    const auto it = gFiles.find(name);
-    return it == gFiles.end() ? nullptr : tqtest::NewMemoryFile(it->second, name);
-}
-
 class TableLinesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = tqFileOpenHook;
-        tqFileOpenHook = ServeFromMemory;
-        gFiles.clear();
-    }
-    void TearDown() override { tqFileOpenHook = saved_; }
-
     // Reads `text` both ways; the two tables must be the same bytes.
     std::vector<tqtable::TableLine> ReadBothWays(const std::string& text) {
-        gFiles["table.txt"] = text;
+        opener_.files["table.txt"] = text;
         std::vector<tqtable::TableLine> lines;
         std::vector<tqtable::TextOddity> oddities;
         EXPECT_TRUE(tqtable::ReadTableLines("table.txt", lines, oddities));
@@ -49,7 +33,7 @@ protected:
     }
 
     std::vector<tqtable::TextOddity> oddities_;
-    tqFileOpenFn saved_ = nullptr;
+    tqtest::MemoryFileOpener opener_;
 };
 
 tqtable::Entry Code(const char* bits) {
@@ -120,6 +104,19 @@ TEST_F(TableLinesTest, AMissingFileIsReported) {
     std::vector<tqtable::TableLine> lines;
     std::vector<tqtable::TextOddity> oddities;
     EXPECT_FALSE(tqtable::ReadTableLines("absent.txt", lines, oddities));
+}
+
+TEST_F(TableLinesTest, ANewTableReadsBackAsWritten) {
+    // A name with a line break would end the comment and read as code lines.
+    const std::string text =
+        tqtable::NewTableText("65 1 1\r\n66\x7f", 4, {65, 200}, {3, 1}, {"0", "1"});
+    EXPECT_EQ(text, "// Huffman code for 65 1 1??66?, 4 bytes\r\n65 3/4 0\r\n200 1/4 1\r\n");
+    const std::vector<tqtable::TableLine> lines = ReadBothWays(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].symbol, 65);
+    EXPECT_EQ(lines[0].probability, 0.75f);
+    EXPECT_EQ(lines[1].bits, "1");
+    EXPECT_TRUE(oddities_.empty());
 }
 
 TEST(TableCodes, PrefixConflictsNameBothCodes) {

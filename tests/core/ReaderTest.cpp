@@ -49,13 +49,6 @@ struct TokenCase {
     const char* why;
 };
 
-tqFile* gServed = nullptr;
-tqFile* ServeOne(const char*, int) {
-    tqFile* f = gServed;
-    gServed = nullptr;
-    return f;
-}
-
 } // namespace
 
 TEST(ReaderTest, FirstTokensOfSignificantLines) {
@@ -153,12 +146,11 @@ TEST(ReaderTest, BorrowedFileIsNotDeleted) {
 }
 
 TEST(ReaderTest, OpenTakesOwnershipThroughTheOpener) {
-    const tqFileOpenFn saved = tqFileOpenHook;
-    tqFileOpenHook = ServeOne;
+    tqtest::MemoryFileOpener opener;
+    opener.files["served"] = "first\r\nsecond";
 
     auto borrowed = std::unique_ptr<tqFile>(tqtest::NewMemoryFile("X"));
     tqReader reader(*borrowed);
-    gServed = tqtest::NewMemoryFile("first\r\nsecond");
     tqFile* opened = reader.Open("served", 0);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(reader.file, opened);
@@ -168,6 +160,4 @@ TEST(ReaderTest, OpenTakesOwnershipThroughTheOpener) {
     EXPECT_EQ(reader.Open("missing", 0), nullptr);
     EXPECT_EQ(reader.file, nullptr);
     EXPECT_EQ(reader.NextToken(), nullptr);
-
-    tqFileOpenHook = saved;
 }

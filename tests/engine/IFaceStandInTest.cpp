@@ -2,6 +2,7 @@
 // platform calls it makes. Host only.
 #include "engine/IFace.h"
 
+#include "tests/support/StandInFixture.h"
 #include "winapi/StandInTest.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 namespace {
 
-TEST(StandInIFace, ShutdownOfAnEmptySingletonCallsNothing) {
+using StandInIFace = tqtest::StandInFixture;
+
+TEST_F(StandInIFace, ShutdownOfAnEmptySingletonCallsNothing) {
     tq::standin::StartRecording();
     g_tqIFace.Shutdown();
     g_tqIFace.Shutdown();
@@ -25,7 +28,7 @@ TEST(StandInIFace, ShutdownOfAnEmptySingletonCallsNothing) {
     EXPECT_EQ(tq::standin::ComInitCount(), 1); // COM stays until the singleton goes
 }
 
-TEST(StandInIFace, ShutdownClosesAnOpenApplicationWindow) {
+TEST_F(StandInIFace, ShutdownClosesAnOpenApplicationWindow) {
     ASSERT_TRUE(g_tqIFace.app.Open("tq shutdown test", 160, 120, 32, false, 0, 0));
     tq::standin::StartRecording();
     g_tqIFace.Shutdown();
@@ -38,7 +41,6 @@ TEST(StandInIFace, ShutdownClosesAnOpenApplicationWindow) {
     }
     EXPECT_EQ(g_tqIFace.app.window, nullptr);
     EXPECT_EQ(teardown, (std::vector<std::string>{"DestroyWindow", "UnregisterClassA"}));
-    tq::standin::ResetWindowSystem();
 }
 
 } // namespace

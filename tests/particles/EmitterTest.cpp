@@ -1,8 +1,8 @@
 #include "particles/Emitter.h"
 
-#include "tests/particles/AllocationCounter.h"
 #include "tests/particles/Draws.h"
 #include "tests/particles/RecordSamples.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

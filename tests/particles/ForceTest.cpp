@@ -1,7 +1,7 @@
 #include "particles/Force.h"
 
-#include "tests/particles/AllocationCounter.h"
 #include "tests/particles/RecordSamples.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 

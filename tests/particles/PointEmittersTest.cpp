@@ -1,10 +1,10 @@
 #include "particles/PointEmitters.h"
 
 #include "platform/MeshChunk.h"
-#include "tests/particles/AllocationCounter.h"
 #include "tests/particles/Draws.h"
 #include "tests/particles/RecordSamples.h"
 #include "tests/platform/MeshTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Fixtures.h"
 

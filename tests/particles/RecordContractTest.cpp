@@ -5,9 +5,9 @@
 #include "particles/Force.h"
 #include "particles/PointEmitters.h"
 
-#include "tests/particles/AllocationCounter.h"
 #include "tests/particles/RecordSamples.h"
 #include "tests/particles/WaveValue.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "platform/MsgMgr.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -441,11 +443,13 @@ TEST_F(MsgMgrTest, ClearEmptiesEveryListAndMayRunAgain) {
 }
 
 TEST_F(MsgMgrTest, DestructionReleasesHandlersStorage) {
+    const tqtest::AllocationCounter counter;
     auto* mgr = new tqMsgMgr;
     mgr->onTimer.Add(OnTimer);
     mgr->onIdle.Add(OnIdle);
-    delete mgr; // the leak checker sees storage left behind
-    SUCCEED();
+    ASSERT_GT(counter.Live(), 1);
+    delete mgr;
+    EXPECT_EQ(counter.Live(), 0) << "handler storage left behind";
 }
 
 } // namespace

@@ -25,7 +25,13 @@ public:
     // The boxes shown since construction or the last Take, oldest first.
     std::vector<MessageBoxSeen> Take();
     // "CAPTION: TEXT" per box, the form the host stand-in prints.
-    std::vector<std::string> TakeLines();
+    std::vector<std::string> TakeLines() {
+        std::vector<std::string> lines;
+        for (const MessageBoxSeen& box : Take()) {
+            lines.push_back(box.caption + ": " + box.text);
+        }
+        return lines;
+    }
 };
 
 } // namespace tqtest

@@ -75,12 +75,4 @@ std::vector<MessageBoxSeen> MessageBoxes::Take() {
     return taken;
 }
 
-std::vector<std::string> MessageBoxes::TakeLines() {
-    std::vector<std::string> lines;
-    for (const MessageBoxSeen& box : Take()) {
-        lines.push_back(box.caption + ": " + box.text);
-    }
-    return lines;
-}
-
 } // namespace tqtest

@@ -1,8 +1,10 @@
 #include "tests/support/TestFiles.h"
 
+#include "core/Debug.h"
 #include "engine/File.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +91,30 @@ tqFile* NewMemoryFile(std::string_view bytes, const char* name) {
     file->size = static_cast<std::int32_t>(bytes.size());
     file->name.Set(name);
     return file;
+}
+
+namespace {
+MemoryFileOpener* gMemoryFileOpener = nullptr;
+}
+
+MemoryFileOpener::MemoryFileOpener() : saved_(tqFileOpenHook) {
+    assert(gMemoryFileOpener == nullptr && "one MemoryFileOpener at a time");
+    gMemoryFileOpener = this;
+    tqFileOpenHook = Open;
+}
+
+MemoryFileOpener::~MemoryFileOpener() {
+    tqFileOpenHook = saved_;
+    gMemoryFileOpener = nullptr;
+}
+
+tqFile* MemoryFileOpener::Open(const char* name, int) {
+    const auto it = gMemoryFileOpener->files.find(name);
+    if (it == gMemoryFileOpener->files.end()) {
+        tqDebugPrint(255, "File not Found:%s", name);
+        return nullptr;
+    }
+    return NewMemoryFile(it->second, name);
 }
 
 #if !defined(_WIN32)

@@ -2,6 +2,7 @@
 // objects, so tests can feed the reader and the loader without a disk.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,24 @@ bool Exists(const std::string& path);
 // A tqFile holding `bytes` as if loaded from disk under `name`; the caller
 // owns it. Its buffer is what tqFile frees, so it may be deleted normally.
 tqFile* NewMemoryFile(std::string_view bytes, const char* name = "memory");
+
+// Serves tqFileOpen from `files` (name to bytes) while it lives: installs
+// itself as tqFileOpenHook and puts back the opener it found. A name not in
+// `files` gives null and the default opener's notice "File not Found:<name>".
+// One at a time; the hook is a plain function.
+class MemoryFileOpener {
+public:
+    MemoryFileOpener();
+    ~MemoryFileOpener();
+    MemoryFileOpener(const MemoryFileOpener&) = delete;
+    MemoryFileOpener& operator=(const MemoryFileOpener&) = delete;
+
+    std::map<std::string, std::string> files;
+
+private:
+    static tqFile* Open(const char* name, int flags);
+    tqFile* (*saved_)(const char*, int);
+};
 
 // Host facilities some tests need; false where the platform has none.
 bool MakeFifo(const std::string& path);

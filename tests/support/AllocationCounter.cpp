@@ -1,15 +1,24 @@
-#include "tests/particles/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-std::atomic<long> gAllocations{0};
+std::atomic<long> gNews{0};
+std::atomic<long> gDeletes{0};
+
+void Release(void* p) noexcept {
+    // delete of a null pointer may reach here and frees nothing.
+    if (p != nullptr) {
+        gDeletes.fetch_add(1, std::memory_order_relaxed);
+        std::free(p);
+    }
+}
 } // namespace
 
 void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gNews.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -21,29 +30,33 @@ void* operator new[](std::size_t size) {
 }
 
 void operator delete(void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 namespace tqtest {
 
-AllocationCounter::AllocationCounter() : start_(gAllocations.load()) {}
+AllocationCounter::AllocationCounter() : news_(gNews.load()), deletes_(gDeletes.load()) {}
 
 AllocationCounter::~AllocationCounter() = default;
 
 long AllocationCounter::Count() const {
-    return gAllocations.load() - start_;
+    return gNews.load() - news_;
+}
+
+long AllocationCounter::Live() const {
+    return Count() - (gDeletes.load() - deletes_);
 }
 
 } // namespace tqtest
