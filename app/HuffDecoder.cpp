@@ -1,45 +1,57 @@
-// [SECTION] Lookup table, trie, the chain decoder, blocks and the stream end.
+// [SECTION] Lookup table, trie, the chain loop, blocks, threads and the stream end.
 //
-// The fast path looks up 12 to 15 bits at a time in `symbols_` and emits up
-// to three whole codes per lookup; longer codes continue in the trie. Up to
-// four lookups share one 64-bit load. The joins between chains and the last
-// bits of the stream are decoded code by code in the trie, with every bit
-// checked against the end.
+// The fast path looks up 12 to 14 bits at a time in `symbols_` and emits up
+// to three whole codes per lookup, four lookups to one 64-bit load, with no
+// branch per lookup: an entry without a whole code moves nothing, and a
+// round that moved nothing takes its code in the trie. Four stretches of a
+// block run side by side in one loop, each lookup waiting on the one before
+// it. The joins and the last bits of the stream are decoded code by code in
+// the trie, with every bit checked against the end.
 #include "app/HuffDecoder.h"
 
 #include "app/TableText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <cmath>
+#include <condition_variable>
 #include <cstring>
-#include <iterator>
 #include <limits>
+#include <mutex>
+#include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Entries are stored whole, four bytes at once: the symbols must come first.
 static_assert(std::endian::native == std::endian::little, "the decoder is built for x86 targets");
 
 namespace {
 
-// The index width: wider tables give more codes per lookup but leave the
-// first-level cache; see Build.
-constexpr std::uint32_t kMinIndexBits = 12;
-constexpr std::uint32_t kMaxIndexBits = 15;
-// An index of the lookup table names the next indexBits_ bits. An entry
-// holds up to three whole codes' symbols in its low three bytes, first code
-// lowest; bits 24-25 how many codes that is, bits 26-31 the bits they take.
-// With no whole code the entry is the trie node reached after the index
-// bits, below 2^24, and 0 when the bits match no code (the root is never
-// that node).
+// The index width. Wider tables give more codes per lookup but leave the
+// first-level cache: 14 bits (128 KiB) sit in the second-level cache beside
+// a block's symbols, and four lookups fill the 56 bits a round holds. On
+// the real text and ELF files of the benchmark, 14 bits decode fastest
+// (12 bits 13 to 20 % slower, 16 bits 8 % slower).
+constexpr std::uint32_t kIndexBits = 14;
+// An index of the lookup table names the next kIndexBits bits. An entry's
+// low byte is the bits its whole codes take, its next four bytes their
+// symbols (up to four, first code lowest), its top byte how many codes
+// that is. The bit count comes first because the shift by it is on the path
+// from one lookup to the next and x86 shifts take their count from the low
+// byte. With no whole code the entry is the trie node reached after the
+// index bits, shifted up a byte, and 0 when the bits match no code (the root
+// is never that node).
+constexpr std::uint32_t kCodesPerEntry = 4;
 
-// A round loads 8 bytes at its start and, for a long code, 8 more at most
-// 56 bits further on: the fast path keeps this many bits from the end.
+// A round loads 8 bytes and takes at most 56 bits; a long code then reads 8
+// bytes from 12 to 14 bits further on: the fast path keeps this many bits
+// from the end.
 constexpr std::uint64_t kEndMargin = 128;
+constexpr std::uint64_t kRoundBits = 56;
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
-// Decoded bytes of a thread's stretch from which it is copied into place on
-// a thread of its own.
-constexpr std::size_t kOwnCopyBytes = std::size_t{1} << 16;
 
 std::uint64_t LoadBE64(const unsigned char* p) {
     std::uint64_t w = 0;
@@ -47,20 +59,46 @@ std::uint64_t LoadBE64(const unsigned char* p) {
     return __builtin_bswap64(w);
 }
 
+// The decoded bytes go to memory past the caches with streaming stores:
+// they are not read again soon, and the stores need not fetch the lines
+// they overwrite first.
+void Store(unsigned char* to, const unsigned char* from, std::size_t size) {
+#if defined(__SSE2__)
+    const std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(to) & 15)) & 15;
+    if (size < head + 4096) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    std::memcpy(to, from, head);
+    std::size_t i = head;
+    for (; i + 64 <= size; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+    }
+    std::memcpy(to + i, from + i, size - i);
+#else
+    std::memcpy(to, from, size);
+#endif
+}
+
+// Streaming stores are ordered with the thread's other stores.
+void Settle() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 unsigned BitAt(const unsigned char* data, std::uint64_t pos) {
     return (static_cast<unsigned>(data[pos >> 3]) >> (7 - (pos & 7))) & 1u;
 }
 
 } // namespace
-
-struct tqHuffDecoder::Chain {
-    std::uint64_t pos = 0; // next code's first bit
-    std::uint64_t end = 0; // the chain stops at the first code starting at or past it
-    unsigned char* out = nullptr;
-    unsigned char* base = nullptr;
-    bool failed = false;
-    std::uint64_t faultAt = 0;
-};
 
 bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
     bool any = false;
@@ -121,26 +159,13 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
         trie_[2 * node + (e.code & 1u)] = -(s + 1);
     }
 
-    // Two codes of the mean length per lookup where the table allows, up to
-    // 15 bits (128 KiB, in the second-level cache).
-    double weight = 0;
-    double sum = 0;
-    for (int s = 0; s < tqtable::kSymbols; ++s) {
-        if (codes[s].length > 0) {
-            const double share = std::ldexp(1.0, -codes[s].length);
-            weight += share;
-            sum += share * codes[s].length;
-        }
-    }
-    const auto wanted = static_cast<std::uint32_t>(std::ceil(2 * sum / weight));
-    const std::uint32_t indexBits = std::clamp(wanted, kMinIndexBits, kMaxIndexBits);
-    indexBits_ = indexBits;
+    const std::uint32_t indexBits = kIndexBits;
     symbols_.assign(std::size_t{1} << indexBits, 0);
     for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
-        std::uint32_t symbols = 0;
-        std::uint32_t used = 0;
+        std::uint64_t symbols = 0;
+        std::uint64_t used = 0;
         std::uint32_t count = 0;
-        while (count < 3 && used < indexBits) {
+        while (count < kCodesPerEntry && used < indexBits) {
             std::size_t node = 0;
             std::uint32_t depth = 0;
             std::int32_t child = 0;
@@ -151,17 +176,17 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
                 node = child > 0 ? static_cast<std::size_t>(child) : node;
             } while (child > 0 && used + depth < indexBits);
             if (child < 0) {
-                symbols |= static_cast<std::uint32_t>(-child - 1) << (8 * count);
+                symbols |= static_cast<std::uint64_t>(-child - 1) << (8 * count);
                 ++count;
                 used += depth;
                 continue;
             }
             if (count == 0) {
-                symbols = child == 0 ? 0 : static_cast<std::uint32_t>(node);
+                symbols = child == 0 ? 0 : node;
             }
             break;
         }
-        symbols_[index] = symbols | count << 24 | used << 26;
+        symbols_[index] = symbols << 8 | used | std::uint64_t{count} << 56;
     }
     return true;
 }
@@ -190,7 +215,10 @@ bool tqHuffDecoder::DecodeOne(const unsigned char* data, std::uint64_t totalBits
 
 namespace {
 
-// Where a chain stands; kept in registers while it runs.
+constexpr std::uint32_t kMaxChains = 4;
+
+// Where a chain stands. It stops at the first round that starts at or past
+// `end`, or where its bits match no code (`failed`, `pos` the code's start).
 struct Cursor {
     std::uint64_t pos;
     std::uint64_t end;
@@ -198,262 +226,320 @@ struct Cursor {
     bool failed;
 };
 
+// Where a chain's first rounds started and how many symbols came before
+// each: the places the true decode can meet it.
+struct Record {
+    std::uint64_t* starts;
+    std::uint32_t* counts;
+    std::uint32_t size;
+    std::uint32_t room;
+};
+
 struct Tables {
-    const std::uint32_t* symbols;
+    const std::uint64_t* symbols;
     const std::int32_t* trie;
 };
 
-// One round: one load, then lookups of kBits bits each while they fit the
-// 57 bits the load surely holds. Leaves the chain at the start of a code; a
-// code longer than the index ends the round early, and bits that match no
-// code stop the chain there.
-template <std::uint32_t kBits> inline void Round(Tables t, const unsigned char* data, Cursor& c) {
-    constexpr int kLookups = 57 / kBits;
-    std::uint64_t w = LoadBE64(data + (c.pos >> 3)) << (c.pos & 7);
-    std::uint64_t used = 0;
+struct Place {
+    std::uint64_t pos;
+    unsigned char* out;
+};
+
+// One round: one load, then kLookups lookups of kBits bits each, within the
+// 56 bits the load holds beside its stop bit. The stop bit, set below the
+// loaded bits, is where the round's shifts leave it: the bits taken.
+template <std::uint32_t kBits>
+inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* data,
+                           std::uint64_t pos, unsigned char*& out) {
+    constexpr int kLookups = static_cast<int>(kRoundBits / kBits);
+    std::uint64_t w = (LoadBE64(data + (pos >> 3)) | 1u) << (pos & 7);
+    unsigned char* o = out;
     for (int k = 0; k < kLookups; ++k) {
-        const std::uint32_t e = t.symbols[static_cast<std::size_t>(w >> (64 - kBits))];
-        if (e < (1u << 24)) {
-            c.pos += used;
-            std::size_t node = e;
-            if (node == 0) {
-                c.failed = true;
-                c.end = c.pos;
-                return;
+        const std::uint64_t e = symbols[static_cast<std::size_t>(w >> (64 - kBits))];
+        // Four bytes stored, whatever the count: the next store or the end
+        // drops the rest.
+        const auto s = static_cast<std::uint32_t>(e >> 8);
+        std::memcpy(o, &s, sizeof s);
+        o += e >> 56;
+        w <<= e & 63u;
+    }
+    out = o;
+    // w is never 0: the stop bit is in it.
+    return (pos & ~std::uint64_t{7}) + static_cast<unsigned>(__builtin_ctzll(w));
+}
+
+// A round that took nothing stands at a code longer than the index, or at
+// bits that match no code: one code from the trie, or `pos` unchanged.
+template <std::uint32_t kBits>
+[[gnu::noinline]] Place LongCode(Tables t, const unsigned char* data, Place p) {
+    std::uint64_t w = LoadBE64(data + (p.pos >> 3)) << (p.pos & 7);
+    auto node =
+        static_cast<std::size_t>(t.symbols[static_cast<std::size_t>(w >> (64 - kBits))] >> 8);
+    if (node != 0) {
+        const std::uint64_t at = p.pos + kBits;
+        std::uint64_t rest = LoadBE64(data + (at >> 3)) << (at & 7);
+        for (std::uint64_t depth = kBits + 1;; ++depth, rest <<= 1) {
+            const std::int32_t child = t.trie[2 * node + (rest >> 63)];
+            if (child < 0) {
+                *p.out++ = static_cast<unsigned char>(-child - 1);
+                p.pos += depth;
+                return p;
             }
-            const std::uint64_t at = c.pos + kBits;
-            std::uint64_t rest = LoadBE64(data + (at >> 3)) << (at & 7);
-            for (std::uint64_t depth = kBits + 1;; ++depth, rest <<= 1) {
-                const std::int32_t child = t.trie[2 * node + (rest >> 63)];
-                if (child == 0) {
-                    c.failed = true;
-                    c.end = c.pos;
-                    return;
+            if (child == 0) {
+                break;
+            }
+            node = static_cast<std::size_t>(child);
+        }
+    }
+    return p;
+}
+
+// One round, or the long code it stopped at; a chain that cannot move
+// keeps its place.
+template <std::uint32_t kBits>
+inline void Step(Tables t, const unsigned char* data, std::uint64_t& pos, unsigned char*& out) {
+    const std::uint64_t next = Round<kBits>(t.symbols, data, pos, out);
+    if (next == pos) [[unlikely]] {
+        const Place p = LongCode<kBits>(t, data, {pos, out});
+        pos = p.pos;
+        out = p.out;
+    } else {
+        pos = next;
+    }
+}
+
+inline void Note(Record& r, std::uint64_t pos, const unsigned char* out,
+                 const unsigned char* base) {
+    r.starts[r.size] = pos;
+    r.counts[r.size] = static_cast<std::uint32_t>(out - base);
+    ++r.size;
+}
+
+// A chain on its own, up to its end.
+template <std::uint32_t kBits>
+void RunOne(Tables t, const unsigned char* data, Cursor& c, Record& r, const unsigned char* base) {
+    std::uint64_t pos = c.pos;
+    unsigned char* out = c.out;
+    while (pos < c.end) {
+        if (r.size < r.room) {
+            Note(r, pos, out, base);
+        }
+        const std::uint64_t before = pos;
+        Step<kBits>(t, data, pos, out);
+        if (pos == before) {
+            c.failed = true;
+            break;
+        }
+    }
+    c.pos = pos;
+    c.out = out;
+}
+
+// kN independent dependency chains in one loop, so the processor works on
+// kN lookups at once. A round takes at most kRoundBits, so batches of as
+// many rounds as the nearest end allows need no test of the ends; a chain
+// that cannot move stays in place until the batch is over.
+template <std::uint32_t kBits, std::uint32_t kN>
+void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
+             unsigned char* const* bases) {
+    // Locals, never addressed, so that they stay in registers although the
+    // symbols are stored through byte pointers.
+    std::uint64_t pos[kN];
+    unsigned char* out[kN];
+    std::uint64_t ends[kN];
+#pragma GCC unroll 8
+    for (std::uint32_t k = 0; k < kN; ++k) {
+        pos[k] = cursors[k].pos;
+        out[k] = cursors[k].out;
+        ends[k] = cursors[k].end;
+    }
+    bool noting = records[0].room > 0;
+    std::uint64_t before[kN];
+    for (std::uint32_t k = 0; k < kN; ++k) {
+        before[k] = ~std::uint64_t{0};
+    }
+    for (;;) {
+        std::uint64_t n = std::numeric_limits<std::uint64_t>::max();
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kN; ++k) {
+            // A chain that did not move in a whole batch is at a fault: it
+            // ends here, and RunOne marks it.
+            if (pos[k] == before[k]) {
+                ends[k] = pos[k];
+            }
+            before[k] = pos[k];
+            const std::uint64_t left = ends[k] > pos[k] ? ends[k] - pos[k] : 0;
+            n = std::min(n, left / kRoundBits);
+        }
+        if (n == 0) {
+            break;
+        }
+        if (noting) {
+            // The first rounds, noted for the joins.
+            n = std::min<std::uint64_t>(n, records[0].room - records[0].size);
+            for (std::uint64_t r = 0; r < n; ++r) {
+#pragma GCC unroll 8
+                for (std::uint32_t k = 0; k < kN; ++k) {
+                    Note(records[k], pos[k], out[k], bases[k]);
                 }
-                if (child < 0) {
-                    *c.out++ = static_cast<unsigned char>(-child - 1);
-                    c.pos += depth;
-                    return;
+#pragma GCC unroll 8
+                for (std::uint32_t k = 0; k < kN; ++k) {
+                    Step<kBits>(t, data, pos[k], out[k]);
                 }
-                node = static_cast<std::size_t>(child);
+            }
+            noting = records[0].size < records[0].room;
+            continue;
+        }
+        for (; n > 0; --n) {
+#pragma GCC unroll 8
+            for (std::uint32_t k = 0; k < kN; ++k) {
+                Step<kBits>(t, data, pos[k], out[k]);
             }
         }
-        // Four bytes stored, the codes' symbols and the entry's top byte,
-        // which the next store or the end drops: no branch on the count.
-        std::memcpy(c.out, &e, sizeof e);
-        c.out += (e >> 24) & 3u;
-        const std::uint32_t bits = e >> 26;
-        w <<= bits;
-        used += bits;
     }
-    c.pos += used;
+#pragma GCC unroll 8
+    for (std::uint32_t k = 0; k < kN; ++k) {
+        cursors[k].pos = pos[k];
+        cursors[k].out = out[k];
+    }
+    for (std::uint32_t k = 0; k < kN; ++k) {
+        RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
+    }
 }
 
-// Cursor and tables are copied in: a store through the output could alias
-// them, and they must stay in registers.
-template <std::uint32_t kBits> void RunCursor(Tables t, const unsigned char* data, Cursor& cursor) {
-    Cursor c = cursor;
-    while (c.pos < c.end) {
-        Round<kBits>(t, data, c);
-    }
-    cursor = c;
-}
-
-// Four independent dependency chains in one loop: each lookup waits on the
-// one before it, so the processor works on four at once.
-template <std::uint32_t kBits> void RunFour(Tables t, const unsigned char* data, Cursor* cursors) {
-    Cursor a = cursors[0];
-    Cursor b = cursors[1];
-    Cursor c = cursors[2];
-    Cursor d = cursors[3];
-    while (a.pos < a.end && b.pos < b.end && c.pos < c.end && d.pos < d.end) {
-        Round<kBits>(t, data, a);
-        Round<kBits>(t, data, b);
-        Round<kBits>(t, data, c);
-        Round<kBits>(t, data, d);
-    }
-    RunCursor<kBits>(t, data, a);
-    RunCursor<kBits>(t, data, b);
-    RunCursor<kBits>(t, data, c);
-    RunCursor<kBits>(t, data, d);
-    cursors[0] = a;
-    cursors[1] = b;
-    cursors[2] = c;
-    cursors[3] = d;
-}
-
-// The loops for every index width.
 template <std::uint32_t kBits>
-void Run(const Tables& t, const unsigned char* data, Cursor* cursors, std::uint32_t n) {
+void Run(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
+         unsigned char* const* bases, std::uint32_t n) {
     if (n == 4) {
-        RunFour<kBits>(t, data, cursors);
+        RunMany<kBits, 4>(t, data, cursors, records, bases);
     } else {
         for (std::uint32_t k = 0; k < n; ++k) {
-            RunCursor<kBits>(t, data, cursors[k]);
+            RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
         }
     }
 }
-
-using Runner = void (*)(const Tables&, const unsigned char*, Cursor*, std::uint32_t);
-constexpr Runner kRunners[] = {Run<12>, Run<13>, Run<14>, Run<15>};
-static_assert(std::size(kRunners) == kMaxIndexBits - kMinIndexBits + 1);
 
 } // namespace
 
-void tqHuffDecoder::RunChain(const unsigned char* data, Chain& chain) const {
-    RunChains(data, &chain, 1);
-}
+// A block's chains as decoded, then as joined to the true decode.
+struct tqHuffDecoder::Block {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::uint32_t n = 1;
+    std::uint64_t starts[kMaxChains + 1] = {};
+    Cursor chains[kMaxChains] = {};
+    std::uint32_t records[kMaxChains] = {};
+    // After the join: chain k gives lead[k], then its symbols from from[k].
+    std::size_t from[kMaxChains] = {};
+    std::uint32_t pieces = 0;
+    std::size_t total = 0; // symbols
+    std::uint64_t pos = 0; // the true boundary at the block's end, or the fault
+    bool fault = false;
+};
 
-void tqHuffDecoder::RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const {
-    const Tables tables{symbols_.data(), trie_.data()};
-    Cursor cursors[4];
-    for (std::uint32_t k = 0; k < n; ++k) {
-        cursors[k] = {chains[k].pos, chains[k].end, chains[k].out, false};
-    }
-    kRunners[indexBits_ - kMinIndexBits](tables, data, cursors, n);
-    for (std::uint32_t k = 0; k < n; ++k) {
-        Settle(chains[k], cursors[k].pos, cursors[k].out, cursors[k].failed);
-    }
-}
+// Where the bulk stopped: at `pos` after `done` symbols, at the end, at a
+// fault (`pos` its code's start), or before a block that did not fit.
+struct tqHuffDecoder::Bulk {
+    std::uint64_t pos = 0;
+    std::size_t done = 0;
+    bool fault = false;
+    bool full = false;
+};
 
-void tqHuffDecoder::Settle(Chain& chain, std::uint64_t pos, unsigned char* out, bool failed) {
-    chain.pos = pos;
-    chain.out = out;
-    if (failed) {
-        chain.failed = true;
-        chain.faultAt = pos;
-        chain.end = pos;
+void tqHuffDecoder::DecodeBlock(const unsigned char* data, Block& b, Scratch& work) const {
+    b.n = options_.chains >= 4 ? 4 : 1;
+    // Stretches too short to repay their join are not split.
+    if (b.end - b.begin < std::uint64_t{b.n} * 2 * kRoundBits) {
+        b.n = 1;
     }
-}
-
-bool tqHuffDecoder::DecodeBlock(const unsigned char* data, std::uint64_t totalBits,
-                                std::uint64_t begin, std::uint64_t end, Scratch& work,
-                                std::vector<unsigned char>& out, std::uint64_t* pos,
-                                std::uint64_t* faultAt) const {
-    std::uint32_t n = options_.chains >= 4 ? 4 : 1;
-    // Stretches too short to repay the join are not split.
-    if (end - begin < std::uint64_t{n} * 16 * options_.syncSymbols) {
-        n = 1;
+    const std::uint64_t stretch = (b.end - b.begin) / b.n;
+    for (std::uint32_t k = 0; k < b.n; ++k) {
+        b.starts[k] = b.begin + k * stretch;
     }
-    const std::uint64_t stretch = (end - begin) / n;
-    std::uint64_t starts[5];
-    for (std::uint32_t k = 0; k < n; ++k) {
-        starts[k] = begin + k * stretch;
-    }
-    starts[n] = end;
-
-    Chain chains[4];
+    b.starts[b.n] = b.end;
+    const std::uint32_t room = std::max<std::uint32_t>(1, options_.syncSymbols);
+    Record records[kMaxChains];
+    unsigned char* bases[kMaxChains];
     const auto minLength = static_cast<std::uint64_t>(minLength_);
-    for (std::uint32_t k = 0; k < n; ++k) {
-        // A round may run 88 bits past the stretch; four bytes are stored at once.
-        work.out[k].resize(
-            static_cast<std::size_t>((starts[k + 1] - starts[k] + 128) / minLength + 16));
-        Chain& c = chains[k];
-        c.pos = starts[k];
-        c.end = starts[k + 1];
-        c.base = c.out = work.out[k].data();
-        if (k > 0) {
-            Guess(data, totalBits, c, work.records[k]);
-        }
+    for (std::uint32_t k = 0; k < b.n; ++k) {
+        // A chain runs up to a round and a long code past its end, and the
+        // last round stores four bytes.
+        work.out[k].resize(static_cast<std::size_t>(
+            (b.starts[k + 1] - b.starts[k] + kRoundBits + 64) / minLength + 16));
+        work.starts[k].resize(room);
+        work.counts[k].resize(room);
+        bases[k] = work.out[k].data();
+        b.chains[k] = {b.starts[k], b.starts[k + 1], bases[k], false};
+        records[k] = {work.starts[k].data(), work.counts[k].data(), 0, room};
     }
-    RunChains(data, chains, n);
+    const Tables tables{symbols_.data(), trie_.data()};
+    Run<kIndexBits>(tables, data, b.chains, records, bases, b.n);
+    for (std::uint32_t k = 0; k < b.n; ++k) {
+        b.records[k] = records[k].size;
+    }
+}
 
-    out.insert(out.end(), chains[0].base, chains[0].out);
-    if (chains[0].failed) {
-        *faultAt = chains[0].faultAt;
-        return false;
-    }
-    std::uint64_t p = chains[0].pos;
-    for (std::uint32_t k = 1; k < n; ++k) {
-        Chain& c = chains[k];
-        std::size_t j = 0;
-        if (!Meet(data, totalBits, work.records[k], &p, out, &j, faultAt)) {
-            return false;
+bool tqHuffDecoder::JoinBlock(const unsigned char* data, std::uint64_t totalBits, Block& b,
+                              Scratch& work, std::uint64_t truth) const {
+    std::uint64_t p = truth;
+    b.total = 0;
+    b.pieces = 0;
+    b.fault = false;
+    for (std::uint32_t k = 0; k < b.n; ++k) {
+        Cursor& c = b.chains[k];
+        const unsigned char* base = work.out[k].data();
+        std::vector<unsigned char>& lead = work.lead[k];
+        lead.clear();
+        b.pieces = k + 1;
+        b.from[k] = 0;
+        // The true decode, code by code, up to a round start of the guess.
+        const std::uint64_t* starts = work.starts[k].data();
+        std::uint32_t j = 0;
+        bool met = false;
+        for (;;) {
+            while (j < b.records[k] && starts[j] < p) {
+                ++j;
+            }
+            if (j == b.records[k]) {
+                break;
+            }
+            if (starts[j] == p) {
+                met = true;
+                break;
+            }
+            Status fault = Status::kOk;
+            std::uint64_t next = 0;
+            unsigned char symbol = 0;
+            if (!DecodeOne(data, totalBits, p, &symbol, &next, &fault)) {
+                // No piece of the chain's own: it starts past the fault.
+                c.out = work.out[k].data();
+                b.total += lead.size();
+                b.pos = p;
+                b.fault = true;
+                return false;
+            }
+            lead.push_back(symbol);
+            p = next;
         }
-        if (j == kNoMeeting) {
+        if (met) {
+            b.from[k] = work.counts[k][j];
+        } else {
             // The guess never fell into step: this stretch again, from the truth.
-            c = Chain{};
-            c.pos = p;
-            c.end = std::max(p, starts[k + 1]);
-            c.base = c.out = work.out[k].data();
-            RunChain(data, c);
-            j = 0;
+            unsigned char* out = work.out[k].data();
+            c = {p, std::max(p, b.starts[k + 1]), out, false};
+            Record none{nullptr, nullptr, 0, 0};
+            const Tables tables{symbols_.data(), trie_.data()};
+            Run<kIndexBits>(tables, data, &c, &none, &out, 1);
         }
-        out.insert(out.end(), c.base + j, c.out);
-        if (c.failed) {
-            *faultAt = c.faultAt;
-            return false;
-        }
+        b.total += lead.size() + static_cast<std::size_t>(c.out - base) - b.from[k];
         p = c.pos;
-    }
-    *pos = p;
-    return true;
-}
-
-void tqHuffDecoder::Guess(const unsigned char* data, std::uint64_t totalBits, Chain& c,
-                          std::vector<std::uint64_t>& record) const {
-    // A guessed start: the first codes are taken one by one, so that the true
-    // decode can find the boundary where the two meet.
-    record.clear();
-    while (record.size() < options_.syncSymbols && c.pos < c.end) {
-        record.push_back(c.pos);
-        Status fault = Status::kOk;
-        std::uint64_t next = 0;
-        if (!DecodeOne(data, totalBits, c.pos, c.out, &next, &fault)) {
-            c.failed = true;
-            c.faultAt = c.pos;
-            c.end = c.pos;
-            return;
-        }
-        ++c.out;
-        c.pos = next;
-    }
-}
-
-bool tqHuffDecoder::Meet(const unsigned char* data, std::uint64_t totalBits,
-                         const std::vector<std::uint64_t>& record, std::uint64_t* pos,
-                         std::vector<unsigned char>& out, std::size_t* meeting,
-                         std::uint64_t* faultAt) const {
-    std::uint64_t p = *pos;
-    std::size_t j = 0;
-    for (;;) {
-        while (j < record.size() && record[j] < p) {
-            ++j;
-        }
-        if (j == record.size()) {
-            *meeting = kNoMeeting;
-            break;
-        }
-        if (record[j] == p) {
-            *meeting = j;
-            break;
-        }
-        unsigned char symbol = 0;
-        Status fault = Status::kOk;
-        std::uint64_t next = 0;
-        if (!DecodeOne(data, totalBits, p, &symbol, &next, &fault)) {
-            *faultAt = p;
-            return false;
-        }
-        out.push_back(symbol);
-        p = next;
-    }
-    *pos = p;
-    return true;
-}
-
-bool tqHuffDecoder::DecodeRange(const unsigned char* data, std::uint64_t totalBits,
-                                std::uint64_t begin, std::uint64_t end, std::uint64_t limit,
-                                Scratch& work, std::vector<unsigned char>& out, std::uint64_t* pos,
-                                std::uint64_t* faultAt) const {
-    std::uint64_t p = begin;
-    while (p < end && out.size() < limit) {
-        if (!DecodeBlock(data, totalBits, p, std::min(end, p + options_.blockBits), work, out, &p,
-                         faultAt)) {
+        if (c.failed) {
+            b.pos = p;
+            b.fault = true;
             return false;
         }
     }
-    *pos = p;
+    b.pos = p;
     return true;
 }
 
@@ -464,188 +550,179 @@ std::uint32_t tqHuffDecoder::ThreadsFor(std::size_t size) {
         std::min<std::size_t>({processors, stretches, std::size_t{kMaxThreads}}));
 }
 
-bool tqHuffDecoder::DecodeBulk(const unsigned char* data, std::uint64_t totalBits,
-                               std::uint64_t end, std::uint64_t limit,
-                               std::vector<unsigned char>& out, std::uint64_t* pos,
-                               std::uint64_t* faultAt) {
+void tqHuffDecoder::RunBulk(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
+                            std::uint64_t end, unsigned char* out, std::size_t done,
+                            std::size_t capacity, Bulk& bulk) {
+    bulk = Bulk{};
+    bulk.pos = begin;
+    bulk.done = done;
+    if (end <= begin) {
+        return;
+    }
+    const std::uint64_t blockBits = std::max<std::uint64_t>(options_.blockBits, 2 * kRoundBits);
+    const std::uint64_t blocks = (end - begin + blockBits - 1) / blockBits;
     std::uint32_t threads = options_.threads == 0
                                 ? ThreadsFor(static_cast<std::size_t>(totalBits / 8))
                                 : std::clamp<std::uint32_t>(options_.threads, 1, kMaxThreads);
-    // A thread must have enough to repay its start and its join.
-    if (end < std::uint64_t{threads} * 64 * options_.syncSymbols || limit < 4096) {
-        threads = 1;
+    threads = static_cast<std::uint32_t>(std::min<std::uint64_t>(threads, blocks));
+    // Blocks are taken in turn and decoded from a guess into a free slot of
+    // the pool. Whichever thread finds the next block in order decoded joins
+    // it to the true decode (a few codes), publishes where it truly ends, and
+    // copies its symbols into place while another thread joins the next: no
+    // thread waits for a particular other one, so one the system stops holds
+    // up the joins only while the others have free slots to decode into.
+    const auto slots =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, std::uint64_t{2} * threads));
+    scratch_.resize(slots);
+    std::vector<Block> held(slots);
+    std::vector<std::uint32_t> free(slots);
+    for (std::uint32_t s = 0; s < slots; ++s) {
+        free[s] = slots - 1 - s;
     }
-    scratch_.resize(threads);
-    if (threads == 1) {
-        return DecodeRange(data, totalBits, 0, end, limit, scratch_[0], out, pos, faultAt);
-    }
-    // One stretch per thread, each from a guessed start like a chain's, into
-    // a buffer of its own; the stretches are joined in order afterwards.
-    struct Part {
-        Chain guess;
-        std::uint64_t pos = 0;
-        std::uint64_t faultAt = 0;
-        bool ok = true;
-    };
-    std::vector<Part> parts(threads);
-    std::vector<std::uint64_t> starts(threads + 1);
-    for (std::uint32_t t = 0; t < threads; ++t) {
-        starts[t] = end / threads * t;
-    }
-    starts[threads] = end;
-    const auto decodePart = [&](std::uint32_t t) {
-        Scratch& work = scratch_[t];
-        Part& part = parts[t];
-        std::vector<unsigned char>& bytes = work.part;
-        bytes.assign(options_.syncSymbols + 16, 0);
-        part.guess.pos = starts[t];
-        part.guess.end = starts[t + 1];
-        part.guess.base = part.guess.out = bytes.data();
-        Guess(data, totalBits, part.guess, work.partRecord);
-        bytes.resize(static_cast<std::size_t>(part.guess.out - part.guess.base));
-        if (part.guess.failed) {
-            part.ok = false;
-            part.faultAt = part.guess.faultAt;
-            part.pos = part.guess.pos;
-            return;
+    constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    std::vector<std::uint32_t> slotOf(static_cast<std::size_t>(blocks), kNone);
+    std::mutex lock;
+    std::condition_variable freed;
+    // Under `lock`: the next block to decode, the next to join, where the
+    // true decode stands before it.
+    std::uint64_t next = 0;
+    std::uint64_t joinNext = 0;
+    bool joining = false;
+    bool stopped = false;
+    std::uint64_t truth = begin;
+    std::size_t at = done;
+    const auto work = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            if (!joining && !stopped && joinNext < blocks &&
+                slotOf[static_cast<std::size_t>(joinNext)] != kNone) {
+                joining = true;
+                const std::uint64_t k = joinNext;
+                const std::uint32_t s = slotOf[static_cast<std::size_t>(k)];
+                const std::uint64_t from = truth;
+                const std::size_t to = at;
+                hold.unlock();
+                Block& b = held[s];
+                Scratch& scratch = scratch_[s];
+                const bool joined = JoinBlock(data, totalBits, b, scratch, from);
+                const bool fits = b.total <= capacity - to;
+                hold.lock();
+                joining = false;
+                joinNext = k + 1;
+                if (!fits) {
+                    bulk.pos = from;
+                    bulk.done = to;
+                    bulk.full = true;
+                    stopped = true;
+                } else {
+                    truth = b.pos;
+                    at = to + b.total;
+                    if (!joined || k + 1 == blocks) {
+                        bulk.pos = b.pos;
+                        bulk.done = at;
+                        bulk.fault = !joined;
+                        stopped = !joined;
+                    }
+                }
+                hold.unlock();
+                freed.notify_all();
+                if (fits) {
+                    unsigned char* place = out + to;
+                    for (std::uint32_t c = 0; c < b.pieces; ++c) {
+                        const std::vector<unsigned char>& lead = scratch.lead[c];
+                        if (!lead.empty()) {
+                            std::memcpy(place, lead.data(), lead.size());
+                            place += lead.size();
+                        }
+                        const unsigned char* piece = scratch.out[c].data() + b.from[c];
+                        const auto size = static_cast<std::size_t>(b.chains[c].out - piece);
+                        if (size > 0) {
+                            Store(place, piece, size);
+                            place += size;
+                        }
+                    }
+                    Settle();
+                }
+                hold.lock();
+                free.push_back(s);
+                freed.notify_all();
+                continue;
+            }
+            if (stopped || next >= blocks) {
+                // Nothing left to decode; the thread that decodes the block
+                // the joins wait for joins the rest.
+                return;
+            }
+            if (free.empty()) {
+                freed.wait(hold);
+                continue;
+            }
+            const std::uint32_t s = free.back();
+            free.pop_back();
+            const std::uint64_t k = next++;
+            hold.unlock();
+            Block& b = held[s];
+            b.begin = begin + k * blockBits;
+            b.end = std::min(end, b.begin + blockBits);
+            DecodeBlock(data, b, scratch_[s]);
+            hold.lock();
+            slotOf[static_cast<std::size_t>(k)] = s;
         }
-        part.ok = DecodeRange(data, totalBits, part.guess.pos, starts[t + 1], limit, work, bytes,
-                              &part.pos, &part.faultAt);
     };
     std::vector<std::thread> helpers;
     for (std::uint32_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(decodePart, t);
+        // A thread the system refuses is left out; the others take its blocks.
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    std::uint64_t p = 0;
-    const bool first =
-        DecodeRange(data, totalBits, 0, starts[1], limit, scratch_[0], out, &p, faultAt);
+    work();
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    if (!first) {
-        return false;
-    }
-    // The joins one after another, each only a few codes; then every
-    // stretch is copied into place on a thread of its own, since one thread
-    // copying them all would take about as long as decoding them did.
-    struct Piece {
-        std::vector<unsigned char>* lead; // the codes decoded up to the meeting
-        const unsigned char* from;
-        std::size_t size;
-        std::size_t at; // in out
-    };
-    std::vector<Piece> pieces;
-    std::size_t total = out.size();
-    bool failed = false;
-    for (std::uint32_t t = 1; t < threads && total < limit; ++t) {
-        Part& part = parts[t];
-        Scratch& work = scratch_[t];
-        work.lead.clear();
-        std::size_t j = 0;
-        if (!Meet(data, totalBits, work.partRecord, &p, work.lead, &j, faultAt)) {
-            pieces.push_back({&work.lead, nullptr, 0, total});
-            total += work.lead.size();
-            failed = true;
-            break;
-        }
-        if (j == kNoMeeting) {
-            // The guess never fell into step: this stretch again, from the truth.
-            const std::size_t before = total + work.lead.size();
-            work.part.clear();
-            const bool ok = DecodeRange(data, totalBits, p, std::max(p, starts[t + 1]),
-                                        limit - std::min<std::uint64_t>(limit, before), scratch_[0],
-                                        work.part, &p, faultAt);
-            pieces.push_back({&work.lead, work.part.data(), work.part.size(), total});
-            total = before + work.part.size();
-            if (!ok) {
-                failed = true;
-                break;
-            }
-            continue;
-        }
-        pieces.push_back({&work.lead, work.part.data() + j, work.part.size() - j, total});
-        total += work.lead.size() + work.part.size() - j;
-        if (!part.ok) {
-            *faultAt = part.faultAt;
-            failed = true;
-            break;
-        }
-        p = part.pos;
-    }
-    out.resize(total);
-    const auto place = [&](std::size_t k) {
-        const Piece& piece = pieces[k];
-        unsigned char* to = out.data() + piece.at;
-        if (!piece.lead->empty()) {
-            std::memcpy(to, piece.lead->data(), piece.lead->size());
-        }
-        if (piece.size > 0) {
-            std::memcpy(to + piece.lead->size(), piece.from, piece.size);
-        }
-    };
-    helpers.clear();
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-        // A short stretch is not worth a thread's start.
-        if (pieces[k].size >= kOwnCopyBytes) {
-            helpers.emplace_back(place, k);
-        } else {
-            place(k);
-        }
-    }
-    if (!pieces.empty()) {
-        place(0);
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (failed) {
-        return false;
-    }
-    *pos = p;
-    return true;
 }
 
-tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size_t size,
-                                            std::int64_t count, std::vector<unsigned char>& out) {
+tqHuffDecoder::Result tqHuffDecoder::Finish(const unsigned char* data, std::size_t size,
+                                            std::int64_t count, const Bulk& bulk,
+                                            unsigned char* out,
+                                            std::vector<unsigned char>* grow) const {
     Result result;
-    out.clear();
     const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(size);
     const bool counted = count >= 0;
     const auto wanted = static_cast<std::uint64_t>(counted ? count : 0);
-    out.reserve(counted ? static_cast<std::size_t>(wanted) : 2 * size);
-
-    // [SECTION] The bulk of the stream, block by block.
-    const std::uint64_t fastEnd = totalBits > kEndMargin ? totalBits - kEndMargin : 0;
-    std::uint64_t pos = 0;
-    std::uint64_t faultAt = 0;
-    const std::uint64_t limit = counted ? wanted : kMaxSymbols + 1;
-    if (!DecodeBulk(data, totalBits, fastEnd, limit, out, &pos, &faultAt)) {
-        result.status = Status::kNoCode;
-        result.bitOffset = faultAt;
-        if (counted && out.size() >= wanted) {
-            result.status = Status::kLonger;
-            out.resize(static_cast<std::size_t>(wanted));
+    std::uint64_t pos = bulk.pos;
+    std::size_t done = bulk.done;
+    if (counted && (bulk.full || (bulk.fault && done >= wanted))) {
+        // More codes than asked for: the asked ones, and where they end.
+        while (done < wanted) {
+            Status fault = Status::kOk;
+            DecodeOne(data, totalBits, pos, out + done, &pos, &fault);
+            ++done;
         }
-        result.decoded = out.size();
-        return result;
-    }
-    if (out.size() > kMaxSymbols) {
-        result.status = Status::kTooLarge;
-        result.decoded = out.size();
-        return result;
-    }
-    if (counted && out.size() > wanted) {
-        out.resize(static_cast<std::size_t>(wanted));
         result.status = Status::kLonger;
-        result.decoded = out.size();
+        result.bitOffset = pos;
+        result.decoded = done;
+        return result;
+    }
+    result.decoded = done;
+    if (bulk.fault) {
+        result.status = Status::kNoCode;
+        result.bitOffset = pos;
+        return result;
+    }
+    if (bulk.full || done > kMaxSymbols) {
+        result.status = Status::kTooLarge;
         return result;
     }
 
     // [SECTION] The last bits, code by code, with every boundary kept.
+    std::vector<unsigned char> more;
     std::vector<std::uint64_t> bounds{pos};
     Status stop = Status::kShort;
     std::uint64_t stopAt = totalBits;
-    while (!counted || out.size() < wanted) {
+    while (!counted || done + more.size() < wanted) {
         if (pos == totalBits) {
             break;
         }
@@ -655,16 +732,23 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
             stopAt = pos;
             break;
         }
-        out.push_back(symbol);
+        more.push_back(symbol);
         pos = next;
         bounds.push_back(pos);
-        if (out.size() > kMaxSymbols) {
-            result.status = Status::kTooLarge;
-            result.decoded = out.size();
-            return result;
-        }
     }
-    result.decoded = out.size();
+    if (counted) {
+        if (!more.empty()) {
+            std::memcpy(out + done, more.data(), more.size());
+        }
+    } else {
+        grow->insert(grow->end(), more.begin(), more.end());
+    }
+    const std::uint64_t total = done + more.size();
+    result.decoded = total;
+    if (total > kMaxSymbols) {
+        result.status = Status::kTooLarge;
+        return result;
+    }
 
     // Where the last 1 bit is: padding and the ambiguous zero codes follow it.
     std::uint64_t afterLastOne = 0;
@@ -678,7 +762,7 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
     }
 
     if (counted) {
-        if (out.size() < wanted) {
+        if (total < wanted) {
             result.status = stop;
             result.bitOffset = stopAt;
             return result;
@@ -687,28 +771,29 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
         if (padding > 8) {
             result.status = Status::kLonger;
             result.bitOffset = pos;
-        } else if (afterLastOne > pos) {
+            return result;
+        }
+        if (afterLastOne > pos) {
             result.status = Status::kBadPadding;
             result.bitOffset = afterLastOne - 1;
         }
-        result.fewest = result.most = out.size();
+        result.fewest = result.most = total;
         result.zeroBits = padding;
         return result;
     }
 
     // The encoder ends on 1 to 8 zero bits: the input ended at a boundary in
     // the last byte with only zero bits after it.
-    const std::uint64_t first = out.size() + 1 - bounds.size();
     bool found = false;
     for (std::size_t i = 0; i < bounds.size(); ++i) {
         const std::uint64_t b = bounds[i];
         if (b + 8 >= totalBits && b < totalBits && b >= afterLastOne) {
             if (!found) {
-                result.fewest = first + i;
+                result.fewest = done + i;
                 result.zeroBits = totalBits - b;
                 found = true;
             }
-            result.most = first + i;
+            result.most = done + i;
         }
     }
     if (!found) {
@@ -718,7 +803,41 @@ tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size
     }
     // A code ending on the very last bit cannot be the input's: at least one
     // padding bit follows every input.
-    out.resize(static_cast<std::size_t>(result.most));
+    grow->resize(static_cast<std::size_t>(result.most));
     result.decoded = result.most;
     return result;
+}
+
+tqHuffDecoder::Result tqHuffDecoder::DecodeCounted(const unsigned char* data, std::size_t size,
+                                                   std::int64_t count, unsigned char* out) {
+    const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(size);
+    const std::uint64_t fastEnd = totalBits > kEndMargin ? totalBits - kEndMargin : 0;
+    Bulk bulk;
+    RunBulk(data, totalBits, 0, fastEnd, out, 0, static_cast<std::size_t>(count), bulk);
+    return Finish(data, size, count, bulk, out, nullptr);
+}
+
+tqHuffDecoder::Result tqHuffDecoder::Decode(const unsigned char* data, std::size_t size,
+                                            std::int64_t count, std::vector<unsigned char>& out) {
+    if (count >= 0) {
+        out.resize(static_cast<std::size_t>(count));
+        const Result r = DecodeCounted(data, size, count, out.data());
+        out.resize(static_cast<std::size_t>(r.decoded));
+        return r;
+    }
+    // Without a count the room is a guess, doubled while blocks do not fit.
+    const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(size);
+    const std::uint64_t fastEnd = totalBits > kEndMargin ? totalBits - kEndMargin : 0;
+    const std::size_t most = static_cast<std::size_t>(kMaxSymbols) + 1;
+    out.resize(std::min(most, 2 * std::min(size, most / 2) + 4096));
+    Bulk bulk;
+    RunBulk(data, totalBits, 0, fastEnd, out.data(), 0, out.size(), bulk);
+    while (bulk.full && out.size() < most) {
+        out.resize(std::min(most, 2 * out.size()));
+        RunBulk(data, totalBits, bulk.pos, fastEnd, out.data(), bulk.done, out.size(), bulk);
+    }
+    out.resize(bulk.done);
+    const Result r = Finish(data, size, count, bulk, out.data(), &out);
+    out.resize(static_cast<std::size_t>(r.decoded));
+    return r;
 }

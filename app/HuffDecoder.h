@@ -1,7 +1,8 @@
 // tqHuffDecoder: turns the encoder's packed bits back into bytes with the
 // table they were packed with; Build() refuses tables that are not plain,
-// prefix-free bit strings. Build and Decode allocate; Decode runs one call
-// at a time and starts (and joins) threads - 1 threads of its own.
+// prefix-free bit strings. Build and Decode allocate (Decode keeps two
+// blocks' buffers per thread from call to call); Decode runs one call at a
+// time and starts (and joins) threads - 1 threads of its own.
 // The format pads with 1 to 8 zero bits and has no length: without a count,
 // an all-zero code makes the end ambiguous and Decode reports the range.
 #pragma once
@@ -24,18 +25,19 @@ public:
     // most one per kMinStretchBytes, at least 1.
     static std::uint32_t ThreadsFor(std::size_t size);
 
-    // The stream is cut into one stretch per thread, and each stretch into
-    // blocks; each block is cut into `chains` stretches decoded side by side.
-    // Every stretch but the first starts from a guess and is joined to the
-    // true decode where the two meet (Huffman codes fall back into step
-    // within a few codes); one that does not meet within `syncSymbols` codes
-    // is decoded again from its true start.
+    // The stream is cut into blocks, which the threads take in turn and
+    // copy into place once joined, and each block into `chains` stretches
+    // decoded side by side. Every block
+    // and stretch starts from a guess and is joined to the true decode where
+    // the two meet (Huffman codes fall back into step within a few codes);
+    // one that does not meet within its first `syncSymbols` rounds (each a
+    // few codes) is decoded again from its true start.
     struct Options {
-        std::uint64_t blockBits = std::uint64_t{1} << 20; // 128 KiB encoded
+        std::uint64_t blockBits = std::uint64_t{1} << 19; // 64 KiB encoded
         std::uint32_t chains = 4;                         // per block: 1 or 4
         // 1 to kMaxThreads; 0: ThreadsFor(the encoded size).
         std::uint32_t threads = 1;
-        std::uint32_t syncSymbols = 256;
+        std::uint32_t syncSymbols = 64;
     };
 
     enum class Status {
@@ -43,7 +45,8 @@ public:
         kNoCode,     // bitOffset: the bits there match no code
         kInsideCode, // bitOffset: the stream ends inside the code starting there
         kShort,      // the stream ends at a code boundary before `count` symbols
-        kLonger,     // more than the 8 padding bits follow the `count` symbols
+        kLonger,     // bitOffset: more than the 8 padding bits follow the `count`
+                     // symbols, which end there
         kBadPadding, // bitOffset: a padding bit that is not zero
         kNoPadding,  // the last code ends at the stream's end: no padding at all
         kTooLarge,   // more than 2^31 - 1 symbols
@@ -74,57 +77,45 @@ public:
     // any fault.
     Result Decode(const unsigned char* data, std::size_t size, std::int64_t count,
                   std::vector<unsigned char>& out);
+    // The same with count >= 0, into `count` bytes at `out` that need not be
+    // initialised: each decoded byte is written once, in place, by the thread
+    // that decoded it. `decoded` bytes are valid after the call.
+    Result DecodeCounted(const unsigned char* data, std::size_t size, std::int64_t count,
+                         unsigned char* out);
 
     // The symbol whose code is all zero bits, or -1.
     int zeroSymbol() const { return zeroSymbol_; }
     const std::string& zeroCode() const { return zeroCode_; }
 
 private:
-    struct Chain;
+    struct Block;
+    struct Bulk;
     // Kept from block to block and call to call, so that blocks reuse warm
-    // buffers; one per thread.
+    // buffers; one per block in flight, two per thread.
     struct Scratch {
-        std::vector<unsigned char> out[4];
-        std::vector<std::uint64_t> records[4];
-        std::vector<unsigned char> part;       // a thread's stretch
-        std::vector<std::uint64_t> partRecord; // where its guess started
-        std::vector<unsigned char> lead;       // its join: the codes before the meeting
+        std::vector<unsigned char> out[4];    // a chain's symbols
+        std::vector<std::uint64_t> starts[4]; // where its first rounds started
+        std::vector<std::uint32_t> counts[4]; // and its symbols before each
+        std::vector<unsigned char> lead[4];   // its join: the codes before the meeting
     };
-    static constexpr std::size_t kNoMeeting = static_cast<std::size_t>(-1);
 
     bool DecodeOne(const unsigned char* data, std::uint64_t totalBits, std::uint64_t pos,
                    unsigned char* symbol, std::uint64_t* next, Status* fault) const;
-    void RunChain(const unsigned char* data, Chain& c) const;
-    static void Settle(Chain& chain, std::uint64_t pos, unsigned char* out, bool failed);
-    void RunChains(const unsigned char* data, Chain* chains, std::uint32_t n) const;
-    // Takes the first codes of a chain from a guessed start one by one,
-    // keeping where each starts.
-    void Guess(const unsigned char* data, std::uint64_t totalBits, Chain& c,
-               std::vector<std::uint64_t>& record) const;
-    // Decodes from the true boundary *pos, appending to out, until it meets
-    // a start in `record` (*meeting its index) or passes them all
-    // (kNoMeeting). False, with *faultAt, when the bits match no code.
-    bool Meet(const unsigned char* data, std::uint64_t totalBits,
-              const std::vector<std::uint64_t>& record, std::uint64_t* pos,
-              std::vector<unsigned char>& out, std::size_t* meeting, std::uint64_t* faultAt) const;
-    bool DecodeBlock(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
-                     std::uint64_t end, Scratch& work, std::vector<unsigned char>& out,
-                     std::uint64_t* pos, std::uint64_t* faultAt) const;
-    bool DecodeRange(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
-                     std::uint64_t end, std::uint64_t limit, Scratch& work,
-                     std::vector<unsigned char>& out, std::uint64_t* pos,
-                     std::uint64_t* faultAt) const;
-    bool DecodeBulk(const unsigned char* data, std::uint64_t totalBits, std::uint64_t end,
-                    std::uint64_t limit, std::vector<unsigned char>& out, std::uint64_t* pos,
-                    std::uint64_t* faultAt);
+    void DecodeBlock(const unsigned char* data, Block& block, Scratch& work) const;
+    bool JoinBlock(const unsigned char* data, std::uint64_t totalBits, Block& block, Scratch& work,
+                   std::uint64_t truth) const;
+    void RunBulk(const unsigned char* data, std::uint64_t totalBits, std::uint64_t begin,
+                 std::uint64_t end, unsigned char* out, std::size_t done, std::size_t capacity,
+                 Bulk& bulk);
+    Result Finish(const unsigned char* data, std::size_t size, std::int64_t count, const Bulk& bulk,
+                  unsigned char* out, std::vector<unsigned char>* grow) const;
 
     Options options_;
     // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
     // leaf of symbol -child - 1.
     std::vector<std::int32_t> trie_;
-    // 2^indexBits_ entries, see HuffDecoder.cpp.
-    std::vector<std::uint32_t> symbols_;
-    std::uint32_t indexBits_ = 12;
+    // 2^14 entries, see HuffDecoder.cpp.
+    std::vector<std::uint64_t> symbols_;
     std::vector<Scratch> scratch_;
     std::int32_t minLength_ = 0;
     int zeroSymbol_ = -1;

@@ -3,12 +3,19 @@
 // tqHuffman::Encode takes, on real files of this machine, each corpus
 // the files concatenated up to `--tq_mib=N` MiB (default 4), with the table
 // that tq_make_hufftable writes for it, loaded by tqHuffman::LoadTable.
-// Every decode is checked against its input once.
+// Every decode is checked against its input once. Built with TQ_HUF0_DIR
+// (a build of huff0, the four-stream Huffman coder, kept outside the tree),
+// huff0's own packing and decoding loops run beside ours on the same bytes.
 #include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/HuffmanPack.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef TQ_HUF0
+#define HUF_STATIC_LINKING_ONLY
+#include <huf.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -40,6 +47,128 @@ struct Corpus {
 };
 
 std::vector<std::unique_ptr<Corpus>> gCorpora;
+
+#ifdef TQ_HUF0
+// huff0 on the same input: one table for the whole input (its own, at most
+// 11 bits, as it builds them), the input in its 128 KiB blocks, each packed
+// as four streams (and as one for the packing-only rate). Tables are built
+// once, outside the timed loops, as ours are.
+struct Huf0 {
+    std::vector<std::uint32_t> ctable = std::vector<std::uint32_t>(HUF_CTABLE_SIZE_U32(255) + 1);
+    std::vector<HUF_DTable> x1 = std::vector<HUF_DTable>(HUF_DTABLE_SIZE(HUF_TABLELOG_MAX));
+    std::vector<HUF_DTable> x2 = std::vector<HUF_DTable>(HUF_DTABLE_SIZE(HUF_TABLELOG_MAX));
+    std::vector<Bytes> blocks;
+    std::size_t packed = 0;
+    bool ok = false;
+
+    HUF_CElt* CTable() { return reinterpret_cast<HUF_CElt*>(ctable.data()); }
+
+    explicit Huf0(const Bytes& input) {
+        unsigned count[256] = {};
+        for (const unsigned char b : input) {
+            ++count[b];
+        }
+        unsigned top = 255;
+        while (top > 0 && count[top] == 0) {
+            --top;
+        }
+        const size_t log = HUF_buildCTable(CTable(), count, top, HUF_TABLELOG_DEFAULT);
+        if (HUF_isError(log)) {
+            return;
+        }
+        unsigned char header[512];
+        const size_t headerSize =
+            HUF_writeCTable(header, sizeof header, CTable(), top, static_cast<unsigned>(log));
+        x1[0] = (HUF_TABLELOG_MAX - 1) * 0x01000001u;
+        x2[0] = HUF_TABLELOG_MAX * 0x01000001u;
+        if (HUF_isError(headerSize) ||
+            HUF_isError(HUF_readDTableX1(x1.data(), header, headerSize)) ||
+            HUF_isError(HUF_readDTableX2(x2.data(), header, headerSize))) {
+            return;
+        }
+        for (std::size_t at = 0; at < input.size(); at += HUF_BLOCKSIZE_MAX) {
+            const std::size_t n = std::min<std::size_t>(HUF_BLOCKSIZE_MAX, input.size() - at);
+            Bytes block(2 * n + 1024); // one table for all: a block may grow
+            const size_t size = HUF_compress4X_usingCTable(block.data(), block.size(),
+                                                           input.data() + at, n, CTable());
+            if (HUF_isError(size) || size == 0) {
+                return;
+            }
+            block.resize(size);
+            packed += size;
+            blocks.push_back(std::move(block));
+        }
+        ok = true;
+    }
+};
+
+std::vector<std::unique_ptr<Huf0>> gHuf0;
+
+// The counters every benchmark here reports, so that the CSV rows line up.
+void Huf0Report(benchmark::State& state, const Corpus& c, const Huf0& h) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(c.input.size()));
+    state.counters["bits_per_byte"] =
+        8.0 * static_cast<double>(h.packed) / static_cast<double>(c.input.size());
+    state.counters["threads"] = 1;
+}
+
+void BM_Huf0Decode(benchmark::State& state, Corpus* c, Huf0* h, bool doubles) {
+    if (!h->ok) {
+        state.SkipWithError("huff0 refused the input");
+        return;
+    }
+    Bytes out(c->input.size());
+    const HUF_DTable* table = doubles ? h->x2.data() : h->x1.data();
+    const auto run = [&] {
+        std::size_t at = 0;
+        for (const Bytes& block : h->blocks) {
+            const std::size_t n = std::min<std::size_t>(HUF_BLOCKSIZE_MAX, out.size() - at);
+            const size_t r = doubles
+                                 ? HUF_decompress4X2_usingDTable(out.data() + at, n, block.data(),
+                                                                 block.size(), table)
+                                 : HUF_decompress4X1_usingDTable(out.data() + at, n, block.data(),
+                                                                 block.size(), table);
+            if (HUF_isError(r)) {
+                return false;
+            }
+            at += n;
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        run();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (!run() || out != c->input) {
+        state.SkipWithError("huff0 decoded bytes differ from the input");
+    }
+    Huf0Report(state, *c, *h);
+}
+
+// Packing only, with the table built: one stream or huff0's four per block.
+void BM_Huf0Pack(benchmark::State& state, Corpus* c, Huf0* h, bool four) {
+    if (!h->ok) {
+        state.SkipWithError("huff0 refused the input");
+        return;
+    }
+    Bytes out(HUF_COMPRESSBOUND(HUF_BLOCKSIZE_MAX));
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < c->input.size(); at += HUF_BLOCKSIZE_MAX) {
+            const std::size_t n = std::min<std::size_t>(HUF_BLOCKSIZE_MAX, c->input.size() - at);
+            const size_t r = four
+                                 ? HUF_compress4X_usingCTable(out.data(), out.size(),
+                                                              c->input.data() + at, n, h->CTable())
+                                 : HUF_compress1X_usingCTable(out.data(), out.size(),
+                                                              c->input.data() + at, n, h->CTable());
+            benchmark::DoNotOptimize(r);
+        }
+        benchmark::ClobberMemory();
+    }
+    Huf0Report(state, *c, *h);
+}
+#endif
 
 // Sorted, so that a machine gives the same corpus every run.
 std::vector<fs::path> Files(const fs::path& dir, bool (*pick)(const fs::path&)) {
@@ -239,6 +368,24 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("processors", std::to_string(std::thread::hardware_concurrency()));
     for (const std::unique_ptr<Corpus>& c : gCorpora) {
         Corpus* corpus = c.get();
+#ifdef TQ_HUF0
+        gHuf0.push_back(std::make_unique<Huf0>(c->input));
+        Huf0* huf0 = gHuf0.back().get();
+        const struct {
+            const char* name;
+            void (*run)(benchmark::State&, Corpus*, Huf0*, bool);
+            bool variant;
+        } peers[] = {{"Huf0Pack1X", BM_Huf0Pack, false},
+                     {"Huf0Pack4X", BM_Huf0Pack, true},
+                     {"Huf0Decode4X1", BM_Huf0Decode, false},
+                     {"Huf0Decode4X2", BM_Huf0Decode, true}};
+        for (const auto& p : peers) {
+            benchmark::RegisterBenchmark((std::string(p.name) + "/" + c->name).c_str(), p.run,
+                                         corpus, huf0, p.variant)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+#endif
         // Encode (one thread) is the reference; EncodeAllThreads is what
         // the program does on this machine.
         const struct {
@@ -259,6 +406,7 @@ int main(int argc, char** argv) {
                         {"DecodeOneChain", 1, 1},
                         {"DecodeTwoThreads", 4, 2},
                         {"DecodeFourThreads", 4, 4},
+                        {"DecodeEightThreads", 4, 8},
                         {"DecodeAllThreads", 4, 0}}; // as tq_huff_decode runs
         for (const auto& d : decoders) {
             benchmark::RegisterBenchmark((std::string(d.name) + "/" + c->name).c_str(), BM_Decode,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures for the encoder on a 256 MiB input replacing an
-# output that exists already: wall time beside a plain `cp` of the same
-# file over an existing copy (hyperfine), peak memory (/usr/bin/time -v),
+# output that exists already, and for tq_huff_decode --count giving it back:
+# wall time beside a plain `cp` of the same (decoded) file over an existing
+# copy (hyperfine), peak memory and kernel time (/usr/bin/time -v),
 # and Encode's own time on the same bytes and table (the benchmark). The
 # real text of the corpus (bench/make_corpus.sh) comes first, the generated
 # text after it. Every run of the program starts with the processor clock
@@ -27,7 +28,7 @@ corpus=$data/corpus
 for tool in hyperfine jq /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "whole_run.sh: needs $tool" >&2; exit 2; }
 done
-for exe in M31870265_Kodr tq_make_sample tq_make_hufftable tq_bench_encode; do
+for exe in M31870265_Kodr tq_make_sample tq_make_hufftable tq_bench_encode tq_huff_decode; do
     [ -x "$bin/$exe" ] || { echo "whole_run.sh: $bin/$exe missing; build the bench preset" >&2; exit 2; }
 done
 mkdir -p "$data"
@@ -68,7 +69,28 @@ whole_run() {
     peak_kib=$(/usr/bin/time -v "$bin/M31870265_Kodr" "$table" "$input" "$out" 2>&1 >/dev/null |
         awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
     out_bytes=$(stat -c %s "$out")
-    rm -f "$out" "$copy"
+
+    # The decoder gives the input back from the encoder's output, replacing
+    # its own earlier result; cp copies the input (the decoded file) over an
+    # existing copy in the same turns.
+    local back=$input.back size dec_json=$data/whole_run_decode-$kind.json
+    size=$(stat -c %s "$input")
+    "$bin/tq_huff_decode" "$table" "$out" "$back" --count "$size"
+    cmp -s "$input" "$back" || { echo "whole_run.sh: the decoded file differs from $input" >&2; exit 1; }
+    hyperfine -N --style basic --warmup 2 --runs "$runs" --prepare "sync" --export-json "$dec_json" \
+        "$bin/tq_huff_decode $table $out $back --count $size" "cp $input $copy"
+    sync
+    local dec_peak_kib dec_sys dec_user
+    read -r dec_peak_kib dec_sys dec_user < <(/usr/bin/time -v "$bin/tq_huff_decode" "$table" "$out" \
+        "$back" --count "$size" 2>&1 >/dev/null | awk -F: '
+        /Maximum resident set size/ { gsub(/ /, "", $2); peak = $2 }
+        /System time/ { gsub(/ /, "", $2); sys = $2 }
+        /User time/ { gsub(/ /, "", $2); user = $2 }
+        END { print peak, sys, user }')
+    local dec_ms dec_cp_ms
+    dec_ms=$(jq '.results[0].median * 1000' "$dec_json")
+    dec_cp_ms=$(jq '.results[1].median * 1000' "$dec_json")
+    rm -f "$out" "$copy" "$back"
 
     # Encode with its buffer reused between iterations, with a fresh one each
     # time (first-touch page faults included, as in the program), and on one
@@ -101,6 +123,14 @@ whole_run() {
         printf "  Encode alone     %7.1f ms  (benchmark, same bytes; %.1f ms with a fresh buffer, %.1f ms on one thread)\n",
             enc, fresh, one
         printf "  peak memory      %7.1f MiB (%.2f x the input)\n", peak / 1024, peak / 1024 / mib
+    }'
+    awk -v mib="$mib" -v outb="$out_bytes" -v dec="$dec_ms" -v cp="$dec_cp_ms" \
+        -v peak="$dec_peak_kib" -v sys="$dec_sys" -v user="$dec_user" 'BEGIN {
+        printf "\ntq_huff_decode --count, %.1f MiB encoded -> %d MiB over an existing output\n", outb / 1048576, mib
+        printf "  decoder run      %7.1f ms  (median)\n", dec
+        printf "  cp over a copy   %7.1f ms  (median, the decoded file) -> %.2f of it\n", cp, dec / cp
+        printf "  processor time   %7.2f s user, %.2f s kernel (one run)\n", user, sys
+        printf "  peak memory      %7.1f MiB (encoded + decoded: %.1f MiB)\n", peak / 1024, outb / 1048576 + mib
     }'
 }
 

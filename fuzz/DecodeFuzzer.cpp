@@ -1,6 +1,8 @@
-// tqHuffDecoder on arbitrary streams and tables, against the encoder: what
-// it accepts must be exactly what Encode writes for the bytes it gives back,
-// and bytes packed by Encode must come back. The fuzz bytes decode as
+// tqHuffDecoder on arbitrary streams and tables, against the encoder and
+// the bit-at-a-time reference decoder: what it accepts must be exactly what
+// Encode writes for the bytes it gives back, bytes packed by Encode must come
+// back, and on any stream every field of the result is the reference's
+// (decoding into memory of the count's size as well). The fuzz bytes decode as
 //
 //   0      flags: 1 decode with the count (in round trips: the input's size;
 //          else byte 5, 0 to 255), 2 round trip: the rest is an input to
@@ -14,8 +16,10 @@
 #include "app/Huffman.h"
 #include "app/HuffmanCodeLengths.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/app/ReferenceDecoder.h"
 #include "tools/Samples.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -24,6 +28,9 @@
 namespace {
 
 constexpr std::size_t kMaxInput = 8192;
+// The reference takes a map lookup a bit: longer streams are only checked
+// against the encoder.
+constexpr std::size_t kMaxReference = 4096;
 
 const tqHuffDecoder::Options kOptions[] = {
     {},
@@ -105,6 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t count = (flags & 1) != 0 ? At(data, size, 5) : -1;
     const tqHuffDecoder::Result r = decoder.Decode(rest, restSize, count, out);
     tqfuzz::Check(r.decoded == out.size(), "decoded is not the output's size");
+    if (restSize <= kMaxReference) {
+        const tqtest::ReferenceResult want =
+            tqtest::ReferenceDecode(h.codes.data, rest, restSize, count);
+        tqfuzz::Check(r.status == want.result.status && r.bitOffset == want.result.bitOffset &&
+                          r.decoded == want.result.decoded && r.fewest == want.result.fewest &&
+                          r.most == want.result.most && r.zeroBits == want.result.zeroBits,
+                      "the result is not the reference decoder's");
+        tqfuzz::Check(out == want.out, "the bytes are not the reference decoder's");
+    }
+    if (count >= 0) {
+        std::vector<std::uint8_t> room(static_cast<std::size_t>(count));
+        const tqHuffDecoder::Result c = decoder.DecodeCounted(rest, restSize, count, room.data());
+        tqfuzz::Check(c.status == r.status && c.decoded == r.decoded &&
+                          std::equal(out.begin(), out.end(), room.begin()),
+                      "decoding into the count's room differs");
+    }
     if (r.status != tqHuffDecoder::Status::kOk) {
         tqfuzz::Check(r.bitOffset <= 8 * std::uint64_t{restSize}, "a fault beyond the stream");
         return 0;

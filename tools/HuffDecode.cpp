@@ -5,6 +5,7 @@
 #include "app/HuffDecoder.h"
 #include "app/Huffman.h"
 #include "app/OutputFile.h"
+#include "core/Memory.h"
 #include "engine/File.h"
 #include "tools/ArgReader.h"
 #include "tools/Progress.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -183,10 +185,24 @@ static int Run(int argc, char** argv) {
                                           : streamed.data();
     const std::size_t size =
         encoded != nullptr ? static_cast<std::size_t>(encoded->GetSize()) : streamed.size();
-    std::vector<unsigned char> out;
+    // With a count the output is decoded straight into memory of its size,
+    // left uninitialised: each byte is written once, by the thread that
+    // decoded it.
+    std::vector<unsigned char> grown;
+    std::unique_ptr<unsigned char[]> counted;
     Ticker ticker;
-    const tqHuffDecoder::Result r = decoder.Decode(data, size, count, out);
+    tqHuffDecoder::Result r;
+    if (count >= 0) {
+        counted.reset(new unsigned char[static_cast<std::size_t>(count)]);
+        // Faulted in as the threads fill it: in huge pages where the host has them.
+        tqAdviseLargeBlock(counted.get(), static_cast<std::size_t>(count));
+        r = decoder.DecodeCounted(data, size, count, counted.get());
+    } else {
+        r = decoder.Decode(data, size, count, grown);
+    }
     ticker.Stop();
+    const unsigned char* out = counted ? counted.get() : grown.data();
+    const auto outSize = static_cast<std::size_t>(r.decoded);
     const std::uint64_t totalBits = 8 * static_cast<std::uint64_t>(size);
     // Released before OUTPUT is written, so OUTPUT may be ENCODED.
     delete encoded;
@@ -258,12 +274,12 @@ static int Run(int argc, char** argv) {
         }
     }
     if (tqIsStdStream(outputName)) {
-        if (!tqWriteWhole(kTool, outputName, out.data(), out.size(), true, force)) {
+        if (!tqWriteWhole(kTool, outputName, out, outSize, true, force)) {
             return kFault;
         }
     } else {
         int error = 0;
-        if (!tqWriteOutputFile(outputName, out.data(), out.size(), &error)) {
+        if (!tqWriteOutputFile(outputName, out, outSize, &error)) {
             std::fprintf(stderr, "%s: cannot write output file '%s': %s\n", kTool, outputName,
                          std::strerror(error));
             return kFault;

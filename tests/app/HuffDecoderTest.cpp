@@ -2,6 +2,7 @@
 
 #include "app/Huffman.h"
 #include "app/HuffmanCodeLengths.h"
+#include "tests/app/ReferenceDecoder.h"
 #include "tools/Samples.h"
 
 #include <gtest/gtest.h>
@@ -370,5 +371,133 @@ TEST(HuffDecoder, RefusesTablesItCannotDecode) {
         std::string why;
         EXPECT_FALSE(d.Build(c.table.entries.data(), &why)) << c.reason;
         EXPECT_EQ(why, c.reason);
+    }
+}
+
+namespace {
+
+// Tables the encoder accepts, the kinds the fast paths treat apart: short
+// codes, a long tail up to 32 bits, codes that leave bit patterns unused,
+// and codes that never fall back into step.
+std::vector<std::pair<std::string, Table>> DifferentialTables() {
+    std::vector<std::pair<std::string, Table>> tables;
+    tables.emplace_back("skewed", Huffman({40, 30, 20, 9, 5, 3, 2, 1, 1, 1}, 60, 0));
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        // Weights 2^0 to 2^39: codes up to 32 bits among short ones.
+        tqsample::XorShift32 rng(seed);
+        std::vector<std::uint64_t> weights(20 + rng.Below(200));
+        for (std::uint64_t& w : weights) {
+            w = std::uint64_t{1} << rng.Below(40);
+        }
+        const std::vector<std::uint32_t> lengths = tqtable::HuffmanCodeLengths(weights);
+        if (*std::max_element(lengths.begin(), lengths.end()) <= 32) {
+            // Appended, not added: g++ 12 warns of an overlap in the sum.
+            std::string name = "long tail ";
+            name += std::to_string(seed);
+            tables.emplace_back(name, Huffman(weights, 0, seed == 2 ? 0xF0F0F0F0u : 0u));
+        }
+    }
+    // A complete code less one symbol: its bits match nothing.
+    Table gap = Huffman({50, 20, 10, 8, 6, 3, 2, 1}, 10, 0);
+    gap.entries[17] = {};
+    tables.emplace_back("unused patterns", gap);
+    Table fixed;
+    for (int s = 0; s < 32; ++s) {
+        std::string bits(5, '0');
+        for (std::size_t k = 0; k < 5; ++k) {
+            bits[k] = ((s >> (4 - k)) & 1) != 0 ? '1' : '0';
+        }
+        fixed.Set(s, bits);
+    }
+    tables.emplace_back("fixed 5-bit", fixed);
+    return tables;
+}
+
+// Small blocks, so that a few KiB cross many blocks, chains and thread
+// turns; records short enough that some joins decode a stretch again.
+const tqHuffDecoder::Options kSmallBlocks[] = {
+    {.blockBits = std::uint64_t{1} << 12, .chains = 4, .threads = 1, .syncSymbols = 64},
+    {.blockBits = std::uint64_t{1} << 11, .chains = 4, .threads = 3, .syncSymbols = 1},
+    {.blockBits = std::uint64_t{1} << 10, .chains = 1, .threads = 2, .syncSymbols = 2},
+    {.blockBits = 300, .chains = 4, .threads = 8, .syncSymbols = 4},
+    {.blockBits = std::uint64_t{1} << 13, .chains = 4, .threads = 0, .syncSymbols = 64},
+};
+
+void ExpectAsReference(const Table& t, const Bytes& stream, std::int64_t count,
+                       const std::string& what) {
+    const tqtest::ReferenceResult want =
+        tqtest::ReferenceDecode(t.entries.data(), stream.data(), stream.size(), count);
+    for (const tqHuffDecoder::Options& options : kSmallBlocks) {
+        tqHuffDecoder d = Built(t, options);
+        Bytes out;
+        const tqHuffDecoder::Result r = d.Decode(stream.data(), stream.size(), count, out);
+        const std::string where = what + ", count " + std::to_string(count) + ", " +
+                                  Describe("threads", options.threads, options);
+        EXPECT_EQ(r.status, want.result.status) << where;
+        EXPECT_EQ(r.bitOffset, want.result.bitOffset) << where;
+        EXPECT_EQ(r.decoded, want.result.decoded) << where;
+        EXPECT_EQ(r.fewest, want.result.fewest) << where;
+        EXPECT_EQ(r.most, want.result.most) << where;
+        EXPECT_EQ(r.zeroBits, want.result.zeroBits) << where;
+        EXPECT_TRUE(out == want.out) << where;
+        if (count >= 0) {
+            // Into memory of exactly `count` bytes, as tq_huff_decode decodes.
+            std::vector<unsigned char> room(static_cast<std::size_t>(count) + 1, 0xA5);
+            const tqHuffDecoder::Result c =
+                d.DecodeCounted(stream.data(), stream.size(), count, room.data());
+            EXPECT_EQ(c.status, r.status) << where;
+            EXPECT_EQ(c.decoded, r.decoded) << where;
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), room.begin())) << where;
+            EXPECT_EQ(room.back(), 0xA5) << where << ": written past the count";
+        }
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+TEST(HuffDecoder, MatchesTheBitAtATimeDecoder) {
+    for (const auto& [name, table] : DifferentialTables()) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            tqsample::XorShift32 rng(seed * 77);
+            const Bytes input = Draw(table, 1000 + rng.Below(3000), seed);
+            const Bytes encoded = Encode(table, input);
+            const auto size = static_cast<std::int64_t>(input.size());
+            // The stream as packed, asked for its size, one less, one more,
+            // and without a count.
+            for (const std::int64_t count : {size, size - 1, size + 1, std::int64_t{-1}}) {
+                ExpectAsReference(table, encoded, count, name + " packed");
+            }
+            if (seed == 1) {
+                // Every count around the end of the last whole block, where
+                // a block just fits or overflows the room by one.
+                for (std::int64_t count = size - 48; count < size; ++count) {
+                    ExpectAsReference(table, encoded, count, name + " packed");
+                }
+            }
+            // Bits flipped: faults, or other codes, anywhere in the stream.
+            Bytes flipped = encoded;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t at = rng.Below(static_cast<std::uint32_t>(8 * flipped.size()));
+                flipped[at / 8] = static_cast<unsigned char>(flipped[at / 8] ^ (0x80u >> (at % 8)));
+            }
+            ExpectAsReference(table, flipped, size, name + " flipped");
+            ExpectAsReference(table, flipped, -1, name + " flipped");
+            // Noise, and a stream cut short.
+            Bytes noise(encoded.size());
+            for (unsigned char& b : noise) {
+                b = static_cast<unsigned char>(rng.Next());
+            }
+            ExpectAsReference(table, noise, -1, name + " noise");
+            ExpectAsReference(table, noise, size, name + " noise");
+            const Bytes cut(encoded.begin(),
+                            encoded.begin() + static_cast<std::ptrdiff_t>(encoded.size() / 2));
+            ExpectAsReference(table, cut, size, name + " cut");
+            if (HasFailure()) {
+                return;
+            }
+        }
     }
 }

@@ -94,7 +94,11 @@ else
     [ "$usual" != 3 ] || fail "the probe was not interrupted at all"
     rm -f temp.bin
     interrupt INT write
-    expect_rc "$usual"
+    # Wine 8 ends a run that Ctrl+C reaches either through the console's
+    # default handler (the status above) or, now and then, by the signal
+    # itself (130), whichever thread takes it: both are the interrupt's end.
+    [ "$rc" = "$usual" ] || [ "$rc" = 130 ] ||
+        fail "exit status $rc, expected $usual or 130 $(cat stderr.bin)"
     expect_removed
     end
 fi
