@@ -198,6 +198,9 @@ bool RoomForWriter(const std::string& candidate) {
 // The writer's process id from the tail of a temporary name made by
 // TempName ("PID-XXXXXXXX.tmp"); 0 when the tail is not one.
 DWORD WriterOf(const char* tail) {
+    if (*tail == '0') {
+        return 0; // the id is never written with a leading zero
+    }
     std::uint64_t pid = 0;
     int digits = 0;
     for (; *tail >= '0' && *tail <= '9'; ++tail) {
@@ -252,8 +255,16 @@ void SweepLeftovers(const std::string& target) {
             continue;
         }
         const DWORD writer = WriterOf(name + prefix.size());
-        if (writer != 0 && ProcessGone(writer)) {
-            gone.push_back(directory + name);
+        if (writer == 0) {
+            continue;
+        }
+        // A writer makes plain files only: a link or a directory of that
+        // name is someone else's, and remove() would take either away.
+        std::string path = directory + name;
+        std::error_code ec;
+        if (fs::symlink_status(fs::path(path), ec).type() == fs::file_type::regular &&
+            ProcessGone(writer)) {
+            gone.push_back(std::move(path));
         }
     }
     ::closedir(listing);

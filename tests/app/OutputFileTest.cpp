@@ -231,6 +231,7 @@ TEST_P(OutputFileTempKindTest, AReplaceSweepsOnlyTheFilesOfWritersThatAreGone) {
         ".swept.huf.2147483647-0123abcd.tmp.x", // more after it
         ".swept.huf.-0123abcd.tmp",             // no writer
         ".swept.huf.99999999999-0123abcd.tmp",  // beyond 32 bits
+        ".swept.huf.0214748365-0123abcd.tmp",   // a leading zero, which no id is written with
         ".other.huf.2147483647-0123abcd.tmp",   // another target's
         ".swept.huf2147483647-0123abcd.tmp",
     };
@@ -238,13 +239,23 @@ TEST_P(OutputFileTempKindTest, AReplaceSweepsOnlyTheFilesOfWritersThatAreGone) {
     for (const std::string& name : kept) {
         tqtest::WriteBytes(dir_.File(name), "keep");
     }
+    // Named as a gone writer's file but no file a writer makes: a directory
+    // and a link (to a file of the user's) are left as they are.
+    const std::string directory = dir_.File(".swept.huf.2147483645-0123abcd.tmp");
+    fs::create_directory(directory);
+    const std::string link = dir_.File(".swept.huf.2147483643-0123abcd.tmp");
+    std::error_code ec;
+    fs::create_symlink("precious", link, ec);
+    tqtest::WriteBytes(dir_.File("precious"), "the user's");
     ASSERT_TRUE(Write(out, "new")) << error_;
     EXPECT_EQ(tqtest::ReadBytes(out), "new");
     EXPECT_FALSE(tqtest::Exists(dir_.File(gone)));
     for (const std::string& name : kept) {
         EXPECT_EQ(tqtest::ReadBytes(dir_.File(name)), "keep") << name;
     }
-    ExpectOnlyEntries(1 + kept.size());
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_EQ(fs::is_symlink(link), !ec) << "a link is no file of ours";
+    ExpectOnlyEntries(4 + kept.size() - (ec ? 1 : 0));
 }
 
 TEST_F(OutputFileTest, AFailedWriteSweepsNothing) {
