@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -66,12 +67,38 @@ const char* LineEndHint(const char* tableName) {
     return loneLf ? " (its lines end in LF alone; a table's lines end in CR LF)" : "";
 }
 
+// A run that warns must end as one that does not: a warning into a pipe
+// whose reader has gone fails, it does not end the process by SIGPIPE.
+class PipeSignalIgnored {
+public:
+    PipeSignalIgnored() {
+#if defined(SIGPIPE)
+        saved_ = std::signal(SIGPIPE, SIG_IGN);
+#endif
+    }
+    ~PipeSignalIgnored() {
+#if defined(SIGPIPE)
+        if (saved_ != SIG_ERR) {
+            std::signal(SIGPIPE, saved_);
+        }
+#endif
+    }
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+private:
+#if defined(SIGPIPE)
+    void (*saved_)(int) = SIG_ERR;
+#endif
+};
+
 // One line on stderr when the table leaves every input byte without a
 // code, or looks saved with the wrong line ends. It looks at the 256 entries
 // (and, for a table short of codes, at the table's text), never at the input:
 // counting the input's bytes without a code took a pass over the input that
 // made whole runs measurably slower with tables made for their input.
 void WarnAboutTable(const char* tableName) {
+    const PipeSignalIgnored noSignal;
     const tq::List<tqHuffman::defTable>& codes = g_tqHuffman.codes;
     if (codes.count == 0) {
         std::fprintf(stderr,

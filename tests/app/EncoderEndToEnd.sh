@@ -163,6 +163,24 @@ expect_warning "warning: cannot open the table 'no-such-table.tbl': " "every inp
 grep -qF "': ;" stderr.bin && fail "no reason given: $(cat stderr.bin)"
 end
 
+if [ "$host_only" = 1 ]; then
+    # The warning is the only line on stderr of a run that succeeds: a pipe
+    # on stderr whose reader has gone must not end that run (SIGPIPE).
+    begin "a warning into a pipe without a reader changes nothing"
+    mkfifo no-reader
+    exec {reader}<>no-reader # lets the writer's open return at once
+    exec {writer}>no-reader
+    exec {reader}<&-
+    "${guard[@]}" "${runner[@]}" "$exe" no-such-table.tbl abca.bin no-reader.huf \
+        >stdout.bin 2>&"$writer" </dev/null
+    rc=$?
+    exec {writer}>&-
+    expect_rc 0
+    expect_ratio 400.000000
+    expect_file no-reader.huf '\0'
+    end
+fi
+
 # Tables that leave bytes without a code: the output, ratio and status stay
 # what they always were; one warning line on stderr says what was lost.
 begin "a table saved with LF line ends gives no codes"
