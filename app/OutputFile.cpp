@@ -240,6 +240,9 @@ bool ProcessGone(DWORD pid) {
 // not known to be gone, is left alone, as is every name of another form.
 void SweepLeftovers(const std::string& target) {
     const std::size_t cut = NameStart(target);
+    if (target.size() - cut > kMaxTempStem) {
+        return; // the temporary name keeps only the start: another target's may look the same
+    }
     const std::string directory = target.substr(0, cut);
     std::string prefix(1, '.');
     prefix.append(target, cut, kMaxTempStem);

@@ -6,7 +6,8 @@
 // pipes are written directly. Installs the interrupt cleanup on first use.
 // The temporary name, .NAME.PID-XXXXXXXX.tmp, carries the writer's process
 // id: after a replace, files of that form for the same target whose writer
-// the system reports gone (killed between naming and renaming) are removed.
+// the system reports gone (killed between naming and renaming) are removed;
+// plain files only, and only for a NAME short enough to be kept whole.
 #pragma once
 
 #include <cstddef>

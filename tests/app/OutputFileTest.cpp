@@ -258,6 +258,21 @@ TEST_P(OutputFileTempKindTest, AReplaceSweepsOnlyTheFilesOfWritersThatAreGone) {
     ExpectOnlyEntries(4 + kept.size() - (ec ? 1 : 0));
 }
 
+TEST_F(OutputFileTest, ASweepKeepsTheFilesATruncatedNameSharesWithAnotherTarget) {
+    // The temporary name keeps the first 200 bytes of the target's: past
+    // them two targets share one form, and a file of it may be the other's.
+    const std::string stem(200, 'l');
+    const std::string leftover = dir_.File("." + stem + ".2147483647-0123abcd.tmp");
+    std::FILE* probe = std::fopen(leftover.c_str(), "wb");
+    if (probe == nullptr) {
+        GTEST_SKIP() << "no room here for names this long";
+    }
+    std::fputs("the other target's", probe);
+    std::fclose(probe);
+    ASSERT_TRUE(Write(dir_.File(stem + ".one"), "new")) << error_;
+    EXPECT_EQ(tqtest::ReadBytes(leftover), "the other target's");
+}
+
 TEST_F(OutputFileTest, AFailedWriteSweepsNothing) {
     // The sweep comes only with a replace that succeeded.
     const std::string gone = dir_.File(".missing.huf.2147483647-0123abcd.tmp");
