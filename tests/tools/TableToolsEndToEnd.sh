@@ -172,6 +172,20 @@ conventions "$bin/tq_make_hufftable$exe" abca.bin x.tbl extra
 conventions "$bin/tq_huff_decode$exe" abc.tbl abca.huf x.out extra
 conventions "$bin/tq_make_sample$exe" bmp x.bin 1 1 1 extra
 
+if [ -z "${TQ_RUN:-}" ] && [ -e /dev/full ]; then
+    begin "a report or help that does not reach standard output is a failure"
+    for words in "tq_table_check abc.tbl abca.bin" "tq_table_check --help" \
+        "tq_huff_decode --version" "tq_make_hufftable --help"; do
+        # shellcheck disable=SC2086
+        "$bin/"$words >/dev/full 2>err.txt </dev/null
+        rc=$?
+        [ "$rc" = 1 ] || fail "$words into a full device: exit status $rc"
+        grep -qF "cannot write standard output: No space left on device" err.txt ||
+            fail "$words: $(cat err.txt)"
+    done
+    end
+fi
+
 begin "options stand before or after the operands, in either form"
 run tq_table_check abc.tbl -q
 expect_rc 0
