@@ -1,5 +1,7 @@
 #include "tools/StdStreams.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +95,12 @@ bool tqReadWhole(const char* name, std::vector<unsigned char>& bytes, std::strin
 }
 
 std::string tqWhyUnreadable(const char* name) {
+    // Opening a named pipe waits for a writer, a device may act on an open:
+    // neither is opened only to be refused.
+    struct stat st {};
+    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return "not a regular file";
+    }
     errno = 0;
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) {

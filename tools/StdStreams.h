@@ -23,7 +23,8 @@ bool tqIsTerminal(std::FILE* stream);
 bool tqReadWhole(const char* name, std::vector<unsigned char>& bytes, std::string& reason);
 
 // Why a file that a loader could not open cannot be read: the system's
-// reason for the same file, or a plain word when the system sees none.
+// reason for the same file, or a plain word when the system sees none. A
+// file that is neither regular nor a directory (a named pipe) is not opened.
 std::string tqWhyUnreadable(const char* name);
 
 // Writes `size` bytes as the whole file `name`, or to standard output for

@@ -186,6 +186,25 @@ if [ -z "${TQ_RUN:-}" ] && [ -e /dev/full ]; then
     end
 fi
 
+if [ -z "${TQ_RUN:-}" ] && command -v timeout >/dev/null; then
+    # The loaders take regular files only; asking the system why must not
+    # open a named pipe, which waits for a writer that never comes (the
+    # bound turns a hang into a failed case).
+    begin "a named pipe as TABLE or ENCODED is refused at once"
+    mkfifo lonely.pipe
+    for words in "tq_huff_decode lonely.pipe abca.huf x.out" \
+        "tq_huff_decode abc.tbl lonely.pipe x.out" "tq_table_check lonely.pipe"; do
+        # shellcheck disable=SC2086
+        timeout 60 "$bin/"$words >out.txt 2>err.txt </dev/null
+        rc=$?
+        [ "$rc" = 124 ] && fail "$words: waits on the pipe"
+        [ "$rc" = 1 ] || [ "$rc" = 2 ] || fail "$words: exit status $rc"
+        expect_err "'lonely.pipe': not a regular file"
+    done
+    rm -f lonely.pipe
+    end
+fi
+
 begin "options stand before or after the operands, in either form"
 run tq_table_check abc.tbl -q
 expect_rc 0
