@@ -504,8 +504,11 @@ template <class Pick>
 void Draw(HWND window, Canvas& c, bool real, int x0, int y0, int w, int h, Pick pick) {
     const int left = std::max(x0, 0);
     const int top = std::max(y0, 0);
-    const int right = std::min(x0 + w, c.width);
-    const int bottom = std::min(y0 + h, c.height);
+    // The far edges in 64 bits: a rectangle may reach past the largest int.
+    const auto right =
+        static_cast<int>(std::min<long long>(static_cast<long long>(x0) + w, c.width));
+    const auto bottom =
+        static_cast<int>(std::min<long long>(static_cast<long long>(y0) + h, c.height));
     if (left >= right || top >= bottom) {
         return;
     }
@@ -579,7 +582,8 @@ int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD he
     Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
     Draw(window, *c, real, xDest, yDest, static_cast<int>(width), static_cast<int>(height),
          [&](int x, int y, std::uint32_t* p) {
-             return ImagePixel(info, bits, startScan, lines, xSrc + x, topRow + y, p);
+             return ImagePixel(info, bits, startScan, lines, static_cast<long>(xSrc) + x,
+                               topRow + y, p);
          });
     return static_cast<int>(lines);
 }
