@@ -112,6 +112,11 @@ LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags) {
         Lock lock(D().mutex);
         FollowRealLocked();
         real = D().real;
+        // The real display's modes are SDL's, which only the thread that
+        // owns its windows may call.
+        if (real && !winapi::sdl::Started()) {
+            return DISP_CHANGE_FAILED;
+        }
         wanted = mode == nullptr ? D().registry : D().current;
         if (mode != nullptr) {
             if ((mode->dmFields & DM_PELSWIDTH) != 0) {
