@@ -102,15 +102,25 @@ void tqSoftRender::SubmitMesh(tqMeshBase* mesh) {
     const bool sized = (mesh->format & tqMeshBase::kPointSize) != 0;
     // Vertex i, projected; its elements are copied out, as the interleaved
     // data need not be aligned for floats.
+    struct Corner {
+        float position[3];
+        std::uint32_t argb;
+    };
+    auto corner = [&](std::int32_t i) {
+        const unsigned char* v =
+            base + static_cast<std::size_t>(i) * static_cast<std::size_t>(mesh->stride);
+        Corner out{};
+        std::memcpy(out.position, v + mesh->positionOffset, sizeof out.position);
+        out.argb = colour;
+        if (diffuse) {
+            std::memcpy(&out.argb, v + mesh->diffuseOffset, sizeof out.argb);
+        }
+        return out;
+    };
     auto vertex = [&](std::int32_t i, std::int32_t* size) {
         const unsigned char* v =
             base + static_cast<std::size_t>(i) * static_cast<std::size_t>(mesh->stride);
-        float position[3];
-        std::memcpy(position, v + mesh->positionOffset, sizeof position);
-        std::uint32_t argb = colour;
-        if (diffuse) {
-            std::memcpy(&argb, v + mesh->diffuseOffset, sizeof argb);
-        }
+        const Corner c = corner(i);
         if (size != nullptr) {
             *size = pointSize;
             if (sized) {
@@ -120,7 +130,7 @@ void tqSoftRender::SubmitMesh(tqMeshBase* mesh) {
                 *size = s >= 1.0f && s <= 64.0f ? static_cast<std::int32_t>(s) : 1;
             }
         }
-        return Project(position, argb);
+        return Project(c.position, c.argb);
     };
     if (mesh->primitiveType == kPointList) {
         for (std::int32_t i = 0; i < mesh->vertexCount; ++i) {
@@ -139,7 +149,10 @@ void tqSoftRender::SubmitMesh(tqMeshBase* mesh) {
                 valid = valid && k >= 0 && k < mesh->vertexCount;
             }
             if (valid) {
-                Triangle(vertex(at[0], nullptr), vertex(at[1], nullptr), vertex(at[2], nullptr));
+                const Corner a = corner(at[0]);
+                const Corner b = corner(at[1]);
+                const Corner c = corner(at[2]);
+                ClipTriangle(a.position, a.argb, b.position, b.argb, c.position, c.argb);
             }
         }
     }
@@ -154,6 +167,11 @@ tqSoftRender::Projected tqSoftRender::Project(const float* p, std::uint32_t argb
     const float cy = m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7];
     const float cz = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
     const float cw = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
+    return ToScreen(cx, cy, cz, cw, argb);
+}
+
+tqSoftRender::Projected tqSoftRender::ToScreen(float cx, float cy, float cz, float cw,
+                                               std::uint32_t argb) const {
     Projected out{0, 0, kFar, argb, false};
     // The negated test also drops a w that is not a number.
     if (!(cw > kNearW)) {
@@ -173,6 +191,126 @@ tqSoftRender::Projected tqSoftRender::Project(const float* p, std::uint32_t argb
     out.z = static_cast<std::uint32_t>(z * static_cast<float>(kFar));
     out.visible = sz >= 0.0f && sz <= 1.0f;
     return out;
+}
+
+void tqSoftRender::ClipTriangle(const float* a, std::uint32_t argbA, const float* b,
+                                std::uint32_t argbB, const float* c, std::uint32_t argbC) {
+    const Projected pa = Project(a, argbA);
+    const Projected pb = Project(b, argbB);
+    const Projected pc = Project(c, argbC);
+    // 28.4 coordinates at the guard band's edge are where it clamped.
+    constexpr std::int32_t kBand = static_cast<std::int32_t>(kGuard) * 16;
+    auto inBand = [](const Projected& p) {
+        return p.visible && p.x > -kBand && p.x < kBand && p.y > -kBand && p.y < kBand;
+    };
+    if (inBand(pa) && inBand(pb) && inBand(pc)) {
+        Triangle(pa, pb, pc);
+        return;
+    }
+    // Corners the guard band clamps, or behind the eye or outside the depth
+    // range, would bend or drop the triangle: it is cut down to the part
+    // inside, in clip space (doubles: no overflow for any float corner).
+    struct Clip {
+        double v[4]; // x, y, z, w
+        double rgba[4];
+    };
+    const float* m = transform;
+    auto toClip = [m](const float* p, std::uint32_t argb) {
+        Clip out{};
+        for (int row = 0; row < 4; ++row) {
+            const float* r = m + row * 4;
+            out.v[row] = static_cast<double>(r[0]) * static_cast<double>(p[0]) +
+                         static_cast<double>(r[1]) * static_cast<double>(p[1]) +
+                         static_cast<double>(r[2]) * static_cast<double>(p[2]) +
+                         static_cast<double>(r[3]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            out.rgba[k] = static_cast<double>(Channel(argb, 24 - 8 * k));
+        }
+        return out;
+    };
+    // Each plane adds at most one corner to a convex polygon: 3 + 7.
+    constexpr int kMostCorners = 10;
+    Clip polygon[kMostCorners] = {toClip(a, argbA), toClip(b, argbB), toClip(c, argbC)};
+    int count = 3;
+    for (int i = 0; i < count; ++i) {
+        for (const double x : polygon[i].v) {
+            if (!std::isfinite(x)) {
+                return;
+            }
+        }
+    }
+    // |x / w| and |y / w| up to these keep the screen within the guard band.
+    const double bandX = 2.0 * static_cast<double>(kGuard) / width - 1.0;
+    const double bandY = 2.0 * static_cast<double>(kGuard) / height - 1.0;
+    // Planes as (x, y, z, w, constant) weights; inside where the sum >= 0.
+    const double planes[7][5] = {
+        {0, 0, 0, 1, -2.0 * static_cast<double>(kNearW)},
+        {0, 0, 1, 0, 0},
+        {0, 0, -1, 1, 0},
+        {-1, 0, 0, bandX, 0},
+        {1, 0, 0, bandX, 0},
+        {0, -1, 0, bandY, 0},
+        {0, 1, 0, bandY, 0},
+    };
+    for (const auto& plane : planes) {
+        auto distance = [&plane](const Clip& p) {
+            return plane[0] * p.v[0] + plane[1] * p.v[1] + plane[2] * p.v[2] + plane[3] * p.v[3] +
+                   plane[4];
+        };
+        Clip kept[kMostCorners];
+        int keptCount = 0;
+        // Rounding can make the cut polygon a hair less than convex, and
+        // then a plane could cut it more than twice; such slivers are dropped.
+        auto keep = [&](const Clip& p) {
+            if (keptCount == kMostCorners) {
+                return false;
+            }
+            kept[keptCount++] = p;
+            return true;
+        };
+        for (int i = 0; i < count; ++i) {
+            const Clip& p = polygon[i];
+            const Clip& q = polygon[(i + 1) % count];
+            const double dp = distance(p);
+            const double dq = distance(q);
+            if (dp >= 0 && !keep(p)) {
+                return;
+            }
+            if ((dp >= 0) != (dq >= 0)) {
+                const double t = dp / (dp - dq);
+                Clip cut{};
+                for (int k = 0; k < 4; ++k) {
+                    cut.v[k] = p.v[k] + t * (q.v[k] - p.v[k]);
+                    cut.rgba[k] = p.rgba[k] + t * (q.rgba[k] - p.rgba[k]);
+                }
+                if (!keep(cut)) {
+                    return;
+                }
+            }
+        }
+        std::copy(kept, kept + keptCount, polygon);
+        count = keptCount;
+        if (count < 3) {
+            return;
+        }
+    }
+    Projected screen[kMostCorners];
+    for (int i = 0; i < count; ++i) {
+        const Clip& p = polygon[i];
+        std::uint32_t argb = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double channel = std::clamp(std::floor(p.rgba[k] + 0.5), 0.0, 255.0);
+            argb |= static_cast<std::uint32_t>(channel) << (24 - 8 * k);
+        }
+        // Corners on the planes may round a hair outside: they are inside.
+        const auto w = static_cast<float>(std::max(p.v[3], 2.0 * static_cast<double>(kNearW)));
+        const float z = std::clamp(static_cast<float>(p.v[2]), 0.0f, w);
+        screen[i] = ToScreen(static_cast<float>(p.v[0]), static_cast<float>(p.v[1]), z, w, argb);
+    }
+    for (int i = 1; i + 1 < count; ++i) {
+        Triangle(screen[0], screen[i], screen[i + 1]);
+    }
 }
 
 void tqSoftRender::Triangle(const Projected& a, const Projected& bIn, const Projected& cIn) {

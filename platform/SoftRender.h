@@ -69,6 +69,13 @@ private:
         bool visible; // in front of the eye
     };
     Projected Project(const float* position, std::uint32_t argb) const;
+    // Clip coordinates (x, y, z, w) to the frame; `Project` past the
+    // transform.
+    Projected ToScreen(float cx, float cy, float cz, float cw, std::uint32_t argb) const;
+    // Draws the part of the triangle in front of the eye, within the depth
+    // range and the guard band; corners are object coordinates.
+    void ClipTriangle(const float* a, std::uint32_t argbA, const float* b, std::uint32_t argbB,
+                      const float* c, std::uint32_t argbC);
     void Triangle(const Projected& a, const Projected& b, const Projected& c);
     void Point(const Projected& p, std::int32_t size);
 };

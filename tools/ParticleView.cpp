@@ -74,7 +74,9 @@ void Step(View& v) {
 // Slow particles blue, fast ones orange.
 std::uint32_t SpeedColour(const TQVEC3& u) {
     const float speed = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-    const float t = speed / (speed + 2.0f);
+    // A finite velocity can still square past a float's range: that is the
+    // fastest colour, not NaN (whose cast to an integer is undefined).
+    const float t = std::isfinite(speed) ? speed / (speed + 2.0f) : 1.0f;
     auto mix = [t](int from, int to) {
         return static_cast<std::uint32_t>(static_cast<float>(from) +
                                           (static_cast<float>(to - from)) * t);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 struct HDC__ {
@@ -112,6 +113,11 @@ LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags) {
         Lock lock(D().mutex);
         FollowRealLocked();
         real = D().real;
+        // The real display's modes are SDL's, which only the thread that
+        // owns its windows may call.
+        if (real && !winapi::sdl::Started()) {
+            return DISP_CHANGE_FAILED;
+        }
         wanted = mode == nullptr ? D().registry : D().current;
         if (mode != nullptr) {
             if ((mode->dmFields & DM_PELSWIDTH) != 0) {
@@ -462,7 +468,8 @@ bool ClientSize(HWND window, int* width, int* height, bool* real) {
 }
 
 // The window's canvas at this size, what was drawn before kept where it
-// still fits. The display's lock is held.
+// still fits; null (ERROR_NOT_ENOUGH_MEMORY) where a huge client area
+// cannot be held. The display's lock is held.
 Canvas* CanvasLocked(HWND window, int width, int height) {
     auto& list = D().canvases;
     auto it = std::find_if(list.begin(), list.end(),
@@ -472,8 +479,13 @@ Canvas* CanvasLocked(HWND window, int width, int height) {
         it = list.end() - 1;
     }
     if (it->width != width || it->height != height) {
-        std::vector<std::uint32_t> resized(
-            static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        std::vector<std::uint32_t> resized;
+        try {
+            resized.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         for (int y = 0; y < std::min(height, it->height); ++y) {
             std::copy_n(it->pixels.begin() + static_cast<std::ptrdiff_t>(y) * it->width,
                         std::min(width, it->width),
@@ -504,8 +516,11 @@ template <class Pick>
 void Draw(HWND window, Canvas& c, bool real, int x0, int y0, int w, int h, Pick pick) {
     const int left = std::max(x0, 0);
     const int top = std::max(y0, 0);
-    const int right = std::min(x0 + w, c.width);
-    const int bottom = std::min(y0 + h, c.height);
+    // The far edges in 64 bits: a rectangle may reach past the largest int.
+    const auto right =
+        static_cast<int>(std::min<long long>(static_cast<long long>(x0) + w, c.width));
+    const auto bottom =
+        static_cast<int>(std::min<long long>(static_cast<long long>(y0) + h, c.height));
     if (left >= right || top >= bottom) {
         return;
     }
@@ -577,9 +592,13 @@ int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD he
     }
     Lock lock(D().mutex);
     Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
+    if (c == nullptr) {
+        return 0;
+    }
     Draw(window, *c, real, xDest, yDest, static_cast<int>(width), static_cast<int>(height),
          [&](int x, int y, std::uint32_t* p) {
-             return ImagePixel(info, bits, startScan, lines, xSrc + x, topRow + y, p);
+             return ImagePixel(info, bits, startScan, lines, static_cast<long>(xSrc) + x,
+                               topRow + y, p);
          });
     return static_cast<int>(lines);
 }
@@ -613,6 +632,9 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     }
     Lock lock(D().mutex);
     Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
+    if (c == nullptr) {
+        return 0;
+    }
     const auto lines = static_cast<UINT>(imageHeight);
     Draw(window, *c, real, xDest, yDest, destWidth, destHeight,
          [&](int x, int y, std::uint32_t* p) {

@@ -678,7 +678,7 @@ void Wait(int ms) {
 
 bool DesktopMode(int* width, int* height, int* bits) {
     SDL_DisplayMode mode{};
-    if (!S().started || S().f.SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    if (!Mine() || S().f.SDL_GetDesktopDisplayMode(0, &mode) != 0) {
         return false;
     }
     *width = mode.w;
@@ -690,7 +690,8 @@ bool DesktopMode(int* width, int* height, int* bits) {
 }
 
 bool HasMode(int width, int height, int bits) {
-    if (!S().started) {
+    // SDL fills its list of modes from the X server on the first call.
+    if (!Mine()) {
         return false;
     }
     const int count = S().f.SDL_GetNumDisplayModes(0);

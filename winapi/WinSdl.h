@@ -66,7 +66,8 @@ void SetFullscreen(HWND window, bool fullscreen);
 // client origin; only the rectangle `dirty` is copied.
 void Present(HWND window, const std::uint32_t* pixels, int width, int height, RECT dirty);
 
-// The desktop's own mode, and whether the display offers a mode.
+// The desktop's own mode, and whether the display offers a mode; false on
+// other threads than Start's.
 bool DesktopMode(int* width, int* height, int* bits);
 bool HasMode(int width, int height, int bits);
 // Switches the display (through the fullscreen windows) to the mode, or

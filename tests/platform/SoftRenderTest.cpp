@@ -232,6 +232,33 @@ TEST_F(SoftRenderTest, WhatCannotBeDrawnLeavesTheFrameAlone) {
     EXPECT_EQ(render.pixels, before);
 }
 
+// A corner far past the frame, or a part behind the near plane, must not
+// bend the triangle nor drop it: the pixels drawn are those of its part
+// inside.
+TEST_F(SoftRenderTest, TrianglesPartlyOutsideDrawTheirInsidePart) {
+    SetUpDevice();
+    struct Case {
+        const char* what;
+        std::vector<Vertex> corners;
+        std::vector<std::string> coverage;
+    };
+    const Case cases[] = {
+        {"a corner 40000 pixels away",
+         {{-40000, -20000, 0.5f, kWhite}, {8, 4.3f, 0.5f, kWhite}, {8, 0.3f, 0.5f, kWhite}},
+         {"########", "..######", "....####", "......##", "........", "........", "........",
+          "........"}},
+        {"a corner in front of the near plane",
+         {{0, 0, -0.45f, kWhite}, {8.2f, 0, 0.55f, kWhite}, {0, 8.2f, 0.55f, kWhite}},
+         {"...#####", "..#####.", ".#####..", "#####...", "####....", "###.....", "##......",
+          "#......."}},
+    };
+    for (const Case& c : cases) {
+        render.Clear(0);
+        Draw(c.corners, tqSoftRender::kTriangleList);
+        EXPECT_EQ(Coverage(), c.coverage) << c.what;
+    }
+}
+
 TEST_F(SoftRenderTest, ItsMeshesAreMarkedAsTheBackEnds) {
     std::unique_ptr<tqMeshBase> mesh(render.CreateMesh(1));
     EXPECT_NE(mesh->stateWord & tqMeshBase::kBackEnd, 0u);

@@ -5,7 +5,8 @@
 # animates, pauses, steps, orbits and zooms, and its --png is the window
 # as the X server shows it. Every wait is for a condition, with a bound.
 #
-#   RealWindowsEndToEnd.sh MONITOR PARTICLES WM_CLOSE WORKDIR
+#   RealWindowsEndToEnd.sh MONITOR PARTICLES WM_CLOSE WORKDIR [THREAD_PROBE]
+#   THREAD_PROBE  the stand-in's display-thread probe (host only)
 #   TQ_RUN  command that runs the programs (for example a Wine prefix's
 #           runner, whose X11 driver then draws on this server); empty on
 #           the host
@@ -17,6 +18,7 @@ monitor=$1
 particles=$2
 wm_close=$3
 work=$4
+thread_probe=${5:-}
 read -r -a runner <<<"${TQ_RUN:-}"
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
@@ -292,5 +294,11 @@ else
     fail "no window"
 fi
 end
+
+if [ -n "$thread_probe" ]; then
+    begin "only the display's own thread asks for or changes its modes"
+    "$thread_probe" >probe.out 2>probe.err || fail "$(cat probe.out probe.err)"
+    end
+fi
 
 finish

@@ -94,6 +94,25 @@ TEST_F(StandInGdi, StretchingTakesTheNearestPixel) {
     EXPECT_EQ(Pixels(), (std::vector<std::uint32_t>{1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
 }
 
+// Rectangles whose far edge lies past the largest int are clipped, not
+// wrapped around: the image lands as it would on a screen that large.
+TEST_F(StandInGdi, RectanglesReachingPastTheLargestIntAreClipped) {
+    const BITMAPINFO info = Header(2, -2);
+    constexpr int kMost = 0x7FFFFFFF;
+    EXPECT_EQ(SetDIBitsToDevice(dc, 1, 1, kMost, kMost, 0, 0, 0, 2, kImage, &info, DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(Pixels(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0}));
+    // A source rectangle starting at the largest int takes nothing.
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 4, 3, kMost, kMost, 0, 2, kImage, &info, DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(Pixels(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0}));
+    // Stretched that far, the image's first pixel covers the client area.
+    EXPECT_EQ(
+        StretchDIBits(dc, 1, 0, kMost, kMost, 0, 0, 2, 2, kImage, &info, DIB_RGB_COLORS, SRCCOPY),
+        2);
+    EXPECT_EQ(Pixels(), (std::vector<std::uint32_t>{0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
+}
+
 struct Refused {
     BITMAPINFO info;
     const void* bits;
