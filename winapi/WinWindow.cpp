@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,13 @@ using winapi::trace::Handle;
 using winapi::trace::Message;
 using winapi::trace::Text;
 using winapi::window::IsLocalLocked;
+
+// An edge at a position plus an extent, held within LONG: extreme
+// arguments must not overflow (Windows keeps such rectangles bounded too).
+LONG Edge(LONG from, long long extent) {
+    const long long edge = static_cast<long long>(from) + std::max(extent, 0LL);
+    return static_cast<LONG>(std::min<long long>(edge, std::numeric_limits<LONG>::max()));
+}
 using winapi::window::Lock;
 using winapi::window::Posted;
 using winapi::window::S;
@@ -418,7 +426,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         window->style = fixed;
         window->exStyle = FixExStyle(exStyle, fixed);
         window->parent = parent;
-        window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        window->rect = {x, y, Edge(x, width), Edge(y, height)};
         window->owner = std::this_thread::get_id();
         handle = window.get();
         S().windows.push_back(std::move(window));
@@ -915,13 +923,13 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         const RECT oldClient = ClientOf(window);
         RECT& r = window->rect;
         if ((flags & SWP_NOMOVE) == 0) {
-            const LONG w = r.right - r.left;
-            const LONG h = r.bottom - r.top;
-            r = {x, y, x + w, y + h};
+            const long long w = static_cast<long long>(r.right) - r.left;
+            const long long h = static_cast<long long>(r.bottom) - r.top;
+            r = {x, y, Edge(x, w), Edge(y, h)};
         }
         if ((flags & SWP_NOSIZE) == 0) {
-            r.right = r.left + std::max(cx, 0);
-            r.bottom = r.top + std::max(cy, 0);
+            r.right = Edge(r.left, cx);
+            r.bottom = Edge(r.top, cy);
         }
         if ((flags & SWP_NOZORDER) == 0 && IsTopLevel(window)) {
             if (insertAfter == HWND_TOPMOST) {

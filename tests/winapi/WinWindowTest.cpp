@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -216,6 +217,23 @@ TEST_F(StandInWindows, SetWindowPosReportsTheMoveInClientCoordinates) {
         }
     }
     EXPECT_TRUE(moved);
+}
+
+TEST_F(StandInWindows, RectanglesReachingPastTheLargestLongEndAtIt) {
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    ASSERT_NE(Register("Far"), 0);
+    HWND window =
+        tqtest::CreateTestWindow("Far", WS_POPUP, "t", {kMax - 10, 5, 1000, 20}, 0, nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(window, &r));
+    EXPECT_EQ(r.left, kMax - 10);
+    EXPECT_EQ(r.right, kMax);
+
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 100, 5, kMax, 20, SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(GetWindowRect(window, &r));
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, kMax);
 }
 
 TEST_F(StandInWindows, ReactivatingOnDeactivationDoesNotRecurse) {
