@@ -25,7 +25,7 @@
 #include <emmintrin.h>
 #endif
 
-// Entries are stored whole, four bytes at once: the symbols must come first.
+// Entries are stored whole, eight bytes at once: the symbols must come first.
 static_assert(std::endian::native == std::endian::little, "the decoder is built for x86 targets");
 
 namespace {
@@ -37,14 +37,17 @@ namespace {
 // (12 bits 13 to 20 % slower, 16 bits 8 % slower).
 constexpr std::uint32_t kIndexBits = 14;
 // An index of the lookup table names the next kIndexBits bits. An entry's
-// low byte is the bits its whole codes take, its next four bytes their
-// symbols (up to four, first code lowest), its top byte how many codes
-// that is. The bit count comes first because the shift by it is on the path
-// from one lookup to the next and x86 shifts take their count from the low
-// byte. With no whole code the entry is the trie node reached after the
-// index bits, shifted up a byte, and 0 when the bits match no code (the root
-// is never that node).
+// low four bytes are the symbols of its whole codes (up to four, first code
+// lowest), byte kUsedByte the bits they take, byte kCountByte how many
+// codes that is. The entry is stored whole, and the two counts are read as
+// bytes of their own: no shift or copy between the load and the store, and
+// the bit count goes straight into the shift that leads to the next lookup.
+// With no whole code the low four bytes are the trie node reached after the
+// index bits, and 0 when the bits match no code (the root is never that
+// node).
 constexpr std::uint32_t kCodesPerEntry = 4;
+constexpr std::uint32_t kUsedByte = 4;
+constexpr std::uint32_t kCountByte = 5;
 
 // A round loads 8 bytes and takes at most 56 bits; a long code then reads 8
 // bytes from 12 to 14 bits further on: the fast path keeps this many bits
@@ -186,7 +189,7 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
             }
             break;
         }
-        symbols_[index] = symbols << 8 | used | std::uint64_t{count} << 56;
+        symbols_[index] = symbols | used << kUsedByte * 8 | std::uint64_t{count} << kCountByte * 8;
     }
     return true;
 }
@@ -255,13 +258,14 @@ inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* da
     std::uint64_t w = (LoadBE64(data + (pos >> 3)) | 1u) << (pos & 7);
     unsigned char* o = out;
     for (int k = 0; k < kLookups; ++k) {
-        const std::uint64_t e = symbols[static_cast<std::size_t>(w >> (64 - kBits))];
-        // Four bytes stored, whatever the count: the next store or the end
+        const auto i = static_cast<std::size_t>(w >> (64 - kBits));
+        const std::uint64_t e = symbols[i];
+        // Eight bytes stored, whatever the count: the next store or the end
         // drops the rest.
-        const auto s = static_cast<std::uint32_t>(e >> 8);
-        std::memcpy(o, &s, sizeof s);
-        o += e >> 56;
-        w <<= e & 63u;
+        std::memcpy(o, &e, sizeof e);
+        const auto* fields = reinterpret_cast<const unsigned char*>(symbols + i);
+        o += fields[kCountByte];
+        w <<= fields[kUsedByte];
     }
     out = o;
     // w is never 0: the stop bit is in it.
@@ -273,8 +277,8 @@ inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* da
 template <std::uint32_t kBits>
 [[gnu::noinline]] Place LongCode(Tables t, const unsigned char* data, Place p) {
     std::uint64_t w = LoadBE64(data + (p.pos >> 3)) << (p.pos & 7);
-    auto node =
-        static_cast<std::size_t>(t.symbols[static_cast<std::size_t>(w >> (64 - kBits))] >> 8);
+    std::size_t node =
+        static_cast<std::uint32_t>(t.symbols[static_cast<std::size_t>(w >> (64 - kBits))]);
     if (node != 0) {
         const std::uint64_t at = p.pos + kBits;
         std::uint64_t rest = LoadBE64(data + (at >> 3)) << (at & 7);
@@ -463,7 +467,7 @@ void tqHuffDecoder::DecodeBlock(const unsigned char* data, Block& b, Scratch& wo
     const auto minLength = static_cast<std::uint64_t>(minLength_);
     for (std::uint32_t k = 0; k < b.n; ++k) {
         // A chain runs up to a round and a long code past its end, and the
-        // last round stores four bytes.
+        // last round stores eight bytes.
         work.out[k].resize(static_cast<std::size_t>(
             (b.starts[k + 1] - b.starts[k] + kRoundBits + 64) / minLength + 16));
         work.starts[k].resize(room);
