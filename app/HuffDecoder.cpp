@@ -38,16 +38,17 @@ namespace {
 constexpr std::uint32_t kIndexBits = 14;
 // An index of the lookup table names the next kIndexBits bits. An entry's
 // low four bytes are the symbols of its whole codes (up to four, first code
-// lowest), byte kUsedByte the bits they take, byte kCountByte how many
-// codes that is. The entry is stored whole, and the two counts are read as
-// bytes of their own: no shift or copy between the load and the store, and
-// the bit count goes straight into the shift that leads to the next lookup.
-// With no whole code the low four bytes are the trie node reached after the
-// index bits, and 0 when the bits match no code (the root is never that
-// node).
+// lowest), byte kCountByte how many codes that is; the entry is stored
+// whole, with no shift or copy between the load and the store. The bits the
+// codes take are a byte of their own, in a 16 KiB array after the entries
+// in the same allocation (the same base register, a fixed displacement):
+// the shift that leads to the next lookup waits on that load, which stays
+// in the first-level cache, not on the 128 KiB of entries. With no whole
+// code the low four bytes are the trie node reached after the index bits,
+// and 0 when the bits match no code (the root is never that node).
 constexpr std::uint32_t kCodesPerEntry = 4;
-constexpr std::uint32_t kUsedByte = 4;
-constexpr std::uint32_t kCountByte = 5;
+constexpr std::uint32_t kCountByte = 4;
+constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
 
 // A round loads 8 bytes and takes at most 56 bits; a long code then reads 8
 // bytes from 12 to 14 bits further on: the fast path keeps this many bits
@@ -163,25 +164,27 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
     }
 
     const std::uint32_t indexBits = kIndexBits;
-    symbols_.assign(std::size_t{1} << indexBits, 0);
-    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+    // The entries, then a byte for each: the bits its codes take.
+    symbols_.assign(kEntries + kEntries / sizeof(std::uint64_t), 0);
+    auto* used = reinterpret_cast<unsigned char*>(symbols_.data() + kEntries);
+    for (std::uint32_t index = 0; index < kEntries; ++index) {
         std::uint64_t symbols = 0;
-        std::uint64_t used = 0;
+        std::uint32_t bits = 0;
         std::uint32_t count = 0;
-        while (count < kCodesPerEntry && used < indexBits) {
+        while (count < kCodesPerEntry && bits < indexBits) {
             std::size_t node = 0;
             std::uint32_t depth = 0;
             std::int32_t child = 0;
             do {
-                const std::uint32_t bit = (index >> (indexBits - 1 - (used + depth))) & 1u;
+                const std::uint32_t bit = (index >> (indexBits - 1 - (bits + depth))) & 1u;
                 child = trie_[2 * node + bit];
                 ++depth;
                 node = child > 0 ? static_cast<std::size_t>(child) : node;
-            } while (child > 0 && used + depth < indexBits);
+            } while (child > 0 && bits + depth < indexBits);
             if (child < 0) {
                 symbols |= static_cast<std::uint64_t>(-child - 1) << (8 * count);
                 ++count;
-                used += depth;
+                bits += depth;
                 continue;
             }
             if (count == 0) {
@@ -189,7 +192,8 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
             }
             break;
         }
-        symbols_[index] = symbols | used << kUsedByte * 8 | std::uint64_t{count} << kCountByte * 8;
+        symbols_[index] = symbols | std::uint64_t{count} << kCountByte * 8;
+        used[index] = static_cast<unsigned char>(bits);
     }
     return true;
 }
@@ -263,9 +267,8 @@ inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* da
         // Eight bytes stored, whatever the count: the next store or the end
         // drops the rest.
         std::memcpy(o, &e, sizeof e);
-        const auto* fields = reinterpret_cast<const unsigned char*>(symbols + i);
-        o += fields[kCountByte];
-        w <<= fields[kUsedByte];
+        o += reinterpret_cast<const unsigned char*>(symbols + i)[kCountByte];
+        w <<= reinterpret_cast<const unsigned char*>(symbols + (std::size_t{1} << kBits))[i];
     }
     out = o;
     // w is never 0: the stop bit is in it.
