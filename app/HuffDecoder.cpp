@@ -253,14 +253,16 @@ struct Place {
 };
 
 // One round: one load, then kLookups lookups of kBits bits each, within the
-// 56 bits the load holds beside its stop bit. The stop bit, set below the
-// loaded bits, is where the round's shifts leave it: the bits taken.
+// 57 bits or more the load holds past the bits before `pos`. The bits taken
+// are summed beside the shifts, off the path from one lookup to the next.
 template <std::uint32_t kBits>
 inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* data,
                            std::uint64_t pos, unsigned char*& out) {
     constexpr int kLookups = static_cast<int>(kRoundBits / kBits);
-    std::uint64_t w = (LoadBE64(data + (pos >> 3)) | 1u) << (pos & 7);
+    std::uint64_t w = LoadBE64(data + (pos >> 3)) << (pos & 7);
+    const auto* used = reinterpret_cast<const unsigned char*>(symbols + (std::size_t{1} << kBits));
     unsigned char* o = out;
+    std::uint64_t taken = pos;
     for (int k = 0; k < kLookups; ++k) {
         const auto i = static_cast<std::size_t>(w >> (64 - kBits));
         const std::uint64_t e = symbols[i];
@@ -268,11 +270,12 @@ inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* da
         // drops the rest.
         std::memcpy(o, &e, sizeof e);
         o += reinterpret_cast<const unsigned char*>(symbols + i)[kCountByte];
-        w <<= reinterpret_cast<const unsigned char*>(symbols + (std::size_t{1} << kBits))[i];
+        const unsigned bits = used[i];
+        w <<= bits;
+        taken += bits;
     }
     out = o;
-    // w is never 0: the stop bit is in it.
-    return (pos & ~std::uint64_t{7}) + static_cast<unsigned>(__builtin_ctzll(w));
+    return taken;
 }
 
 // A round that took nothing stands at a code longer than the index, or at
