@@ -1,7 +1,7 @@
 // [SECTION] Lookup table, trie, the chain loop, blocks, threads and the stream end.
 //
-// The fast path looks up 12 to 14 bits at a time in `symbols_` and emits up
-// to three whole codes per lookup, four lookups to one 64-bit load, with no
+// The fast path looks up 14 bits at a time in `symbols_` and emits up to
+// four whole codes per lookup, four lookups to one 64-bit load, with no
 // branch per lookup: an entry without a whole code moves nothing, and a
 // round that moved nothing takes its code in the trie. Four stretches of a
 // block run side by side in one loop, each lookup waiting on the one before
@@ -34,7 +34,8 @@ namespace {
 // first-level cache: 14 bits (128 KiB) sit in the second-level cache beside
 // a block's symbols, and four lookups fill the 56 bits a round holds. On
 // the real text and ELF files of the benchmark, 14 bits decode fastest
-// (12 bits 13 to 20 % slower, 16 bits 8 % slower).
+// (with this entry layout 13 bits 11 to 15 % slower, 12 bits 6 to 14 %,
+// 11 bits 25 %; with the older one 16 bits 8 %).
 constexpr std::uint32_t kIndexBits = 14;
 // An index of the lookup table names the next kIndexBits bits. An entry's
 // low four bytes are the symbols of its whole codes (up to four, first code
