@@ -2,9 +2,10 @@
 # testing/test_windows.sh: the Windows stage of CI. Installs the MinGW-w64
 # cross compiler and Wine when they are missing, boots a Wine prefix of the
 # build's own (build/windows/wineprefix), runs the `windows` workflow preset
-# (configure, build, ctest under Wine) and then checks the Windows encoder
-# against the host encoder (testing/windows_equivalence.sh). The wine server
-# is stopped on the way out, whatever happened.
+# (configure, build, ctest under Wine), checks the Windows encoder against
+# the host encoder (testing/windows_equivalence.sh) and runs the real-window
+# tests on the .exe files with Wine's X11 driver, in a second prefix. The
+# wine servers are stopped on the way out, whatever happened.
 set -euo pipefail
 
 cd "$(dirname "$(realpath "$0")")/.."
@@ -34,11 +35,16 @@ if ! have_tools >/dev/null 2>&1; then
         apt-get install -y g++-mingw-w64-i686 wine wine32:i386
 fi
 
+# The real-window tests' prefix keeps Wine's X11 driver.
+x11prefix=$PWD/$build/wineprefix-x11
+
 stop_wine() {
-    if [[ -d $prefix ]]; then
-        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-        WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
-    fi
+    for p in "$prefix" "$x11prefix"; do
+        if [[ -d $p ]]; then
+            WINEPREFIX=$p wineserver -k 2>/dev/null || true
+            WINEPREFIX=$p wineserver -w 2>/dev/null || true
+        fi
+    done
 }
 trap 'stop_wine; tq_private_win32_cleanup' EXIT
 
@@ -58,6 +64,17 @@ cmake --build --preset release --target M31870265_Kodr tq_make_random_case
 stage "comparing the host and the Windows encoder"
 TQ_RUN="${run[*]}" testing/windows_equivalence.sh build/release/bin/M31870265_Kodr \
     "$build/bin/M31870265_Kodr.exe" "$build/equivalence"
+
+stage "the programs' real windows under Wine's X11 driver, on an X server of the test's own"
+bash testing/install_deps.sh
+cmake --build --preset release --target tq_wm_close
+# Its desktop process must come up on the test's server, not an earlier one.
+WINEPREFIX=$x11prefix wineserver -k 2>/dev/null || true
+TQ_WINE_GRAPHICS=x11 TQ_RUN="$PWD/testing/wine_run.sh $x11prefix" \
+    bash tests/tools/RealWindowsEndToEnd.sh "$PWD/$build/bin/tq_input_monitor.exe" \
+    "$PWD/$build/bin/tq_particles.exe" "$PWD/build/release/bin/tq_wm_close" \
+    "$PWD/$build/real-windows-e2e"
+WINEPREFIX=$x11prefix wineserver -k 2>/dev/null || true
 
 stage "installing, the example consumer against the install, the zip"
 bash testing/install_test.sh windows

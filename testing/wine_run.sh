@@ -5,6 +5,7 @@
 # cross-compiling emulator of the Windows build, so ctest runs every test
 # executable through it.
 #
+# Windows get Wine's null display driver unless TQ_WINE_GRAPHICS=x11.
 # The wine server is started here, persistent and with its streams sent
 # away, before the program runs: a server that a run starts by itself
 # inherits that run's stdout and keeps a reading pipe (ctest, $(...)) open,
@@ -35,7 +36,9 @@ mkdir -p "$WINEPREFIX"
     # Parallel runs must not boot one prefix twice.
     flock 9
     # boot fails when a server is running already: nothing to do then.
-    if boot && [[ ! -e $WINEPREFIX/.tq-null-graphics ]]; then
+    # TQ_WINE_GRAPHICS=x11 keeps Wine's X11 driver, for a prefix whose
+    # windows are to be seen on $DISPLAY.
+    if boot && [[ ${TQ_WINE_GRAPHICS:-null} == null && ! -e $WINEPREFIX/.tq-null-graphics ]]; then
         # Windows get the null display driver: no X server is needed and
         # none is drawn on. Processes pick it up only after a restart.
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \

@@ -1,22 +1,29 @@
 // tq_input_monitor: opens the application window through tqApp::Open and
 // prints one line per event the message manager hands out, the handler's
 // arguments and, after " | ", the input-state fields the message changed,
-// as they are once it has been handled. Runs until the window closes, its
-// timer ends it, or SIGINT or SIGTERM closes it (see kHelp).
+// as they are once it has been handled; the window shows the last lines
+// too. Runs until the window closes, its timer ends it, or SIGINT or SIGTERM
+// closes it (see kHelp). Idle, it waits for the next message. Without a
+// display (on the host) the window is the stand-in's, and input comes only
+// from tq_post_input.
 #include "core/Debug.h"
 #include "platform/App.h"
 #include "platform/MsgMgr.h"
 #include "tools/ArgReader.h"
+#include "tools/ParticlePlot.h"
 #include "tools/RunProgram.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +52,7 @@ constexpr tqArgOption kOptions[] = {
 };
 
 constexpr unsigned int kCloseTimer = 1;
+constexpr DWORD kIdleWaitMs = 100;
 
 // Set by SIGINT or SIGTERM; the idle handler then closes the window, so its
 // published files go as at any close.
@@ -135,6 +143,51 @@ HWND gWindow = nullptr;
 // The line of the message being dispatched; onMessage, which runs after the
 // state update, completes and prints it.
 std::string gPending;
+// The last lines, shown in the window too, newest at the bottom.
+std::deque<std::string> gShown;
+bool gRepaint = false;
+int gWidth = 0;
+int gHeight = 0;
+
+// The window's client area: the last lines that fit, in the plot's font.
+void Paint() {
+    if (gWindow == nullptr || gWidth < 1 || gHeight < 1) {
+        return;
+    }
+    tqplot::Image image;
+    image.width = gWidth;
+    image.height = gHeight;
+    image.rgb.assign(static_cast<std::size_t>(gWidth) * static_cast<std::size_t>(gHeight) * 3, 24);
+    const int rows = (gHeight - 8) / 10;
+    const int first = std::max(0, static_cast<int>(gShown.size()) - rows);
+    for (int i = first; i < static_cast<int>(gShown.size()); ++i) {
+        const bool newest = i + 1 == static_cast<int>(gShown.size());
+        tqplot::PutText(image, 6, 6 + (i - first) * 10, gShown[static_cast<std::size_t>(i)],
+                         newest ? 255 : 170, newest ? 220 : 190, newest ? 120 : 200);
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(gWidth) *
+                                      static_cast<std::size_t>(gHeight));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint8_t* p = &image.rgb[i * 3];
+        pixels[i] = (static_cast<std::uint32_t>(p[0]) << 16) |
+                    (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+    }
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = gWidth;
+    info.bmiHeader.biHeight = -gHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(gWindow);
+    if (dc != nullptr) {
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(gWidth), static_cast<DWORD>(gHeight), 0, 0,
+                          0, static_cast<UINT>(gHeight), pixels.data(), &info, DIB_RGB_COLORS);
+        ReleaseDC(gWindow, dc);
+    }
+    gRepaint = false;
+}
 
 unsigned long Bits32(long value) {
     return static_cast<unsigned long>(value) & 0xFFFFFFFFul;
@@ -144,6 +197,13 @@ void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     gIdlePrinted = false;
+    if (line != "idle") {
+        gShown.push_back(line);
+        if (gShown.size() > 200) {
+            gShown.pop_front();
+        }
+        gRepaint = true;
+    }
 }
 
 // tqFormat's text lives in one shared buffer until its next call: keep a copy.
@@ -199,6 +259,9 @@ std::string StateAfter(unsigned int message, unsigned int wparam) {
 }
 
 void OnMessage(HWND, unsigned int message, unsigned int wparam, long lparam) {
+    if (message == WM_PAINT) {
+        gRepaint = true;
+    }
     if (gAllMessages) {
         Print(Text(tqFormat("message %s wparam=0x%08x lparam=0x%08lx", MessageText(message).c_str(),
                             wparam, Bits32(lparam))));
@@ -272,6 +335,13 @@ void OnIdle() {
         Print("idle");
         gIdlePrinted = true;
     }
+    // Drawn once the messages of a burst are all in.
+    if (gRepaint) {
+        Paint();
+    }
+    // The loop itself never blocks: without this it would spin a whole
+    // processor while nobody types. The bound lets a signal be seen.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kIdleWaitMs, QS_ALLINPUT);
 }
 
 void Register() {
@@ -390,6 +460,14 @@ static int Run(int argc, char** argv) {
         return 1;
     }
     gWindow = app->window;
+    gWidth = width;
+    gHeight = height;
+    if (!tq::win32::HasRealDisplay()) {
+        std::fprintf(stderr,
+                     "%s: no display: the window is the stand-in's, input comes from "
+                     "tq_post_input\n",
+                     kTool);
+    }
     if (seconds > 0 &&
         app->StartTimer(kCloseTimer, static_cast<unsigned int>(seconds * 1000), nullptr) == 0) {
         std::fprintf(stderr, "%s: cannot start the timer\n", kTool);

@@ -1,8 +1,11 @@
 #include "tools/ParticlePlot.h"
 
+#if defined(TQ_PLOT_LIBPNG)
 #include <png.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,13 @@ constexpr Glyph kGlyphs[] = {
     {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."}},
     {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
     {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {'|', {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'[', {".###.", ".#...", ".#...", ".#...", ".#...", ".#...", ".###."}},
+    {']', {".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."}},
+    {'"', {".#.#.", ".#.#.", ".....", ".....", ".....", ".....", "....."}},
+    {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'q', {".....", ".....", ".####", "#...#", ".####", "....#", "....#"}},
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
     {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
@@ -281,6 +291,11 @@ double NiceStep(double span, int ticks) {
     return 10.0 * power;
 }
 
+void PutText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b) {
+    Canvas(image).Text(x, y, text, Rgb{r, g, b});
+}
+
 Image Draw(const std::vector<Point>& points, const std::string& caption, int* skipped,
            int* outside) {
     std::vector<Point> finite;
@@ -329,22 +344,7 @@ Image Draw(const std::vector<Point>& points, const std::string& caption, int* sk
     return image;
 }
 
-bool WritePng(const char* path, const Image& image, std::string* error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&png, path, 0, image.rgb.data(), 0, nullptr) == 0) {
-        if (error != nullptr) {
-            *error = png.message;
-        }
-        png_image_free(&png);
-        return false;
-    }
-    return true;
-}
+#if defined(TQ_PLOT_LIBPNG)
 
 bool EncodePng(const Image& image, std::string& bytes, std::string* error) {
     png_image png;
@@ -368,6 +368,98 @@ bool EncodePng(const Image& image, std::string& bytes, std::string* error) {
     }
     png_image_free(&png);
     return false;
+}
+
+#else
+
+namespace {
+
+// Where the distribution's libpng is not at hand (the Windows build): a
+// PNG of uncompressed deflate blocks, which every reader takes.
+void Put32(std::string& out, std::uint32_t v) {
+    for (const int shift : {24, 16, 8, 0}) {
+        out.push_back(static_cast<char>(static_cast<std::uint8_t>(v >> shift)));
+    }
+}
+
+std::uint32_t Crc(const std::string& data, std::size_t start) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = start; i < data.size(); ++i) {
+        crc ^= static_cast<std::uint8_t>(data[i]);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void Chunk(std::string& out, const char* type, const std::string& data) {
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    Put32(out, Crc(out, start));
+}
+
+} // namespace
+
+bool EncodePng(const Image& image, std::string& bytes, std::string* /*error*/) {
+    std::string raw;
+    const auto rowBytes = static_cast<std::size_t>(image.width) * 3;
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back('\0'); // no filter
+        const auto* row = image.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+        raw.append(reinterpret_cast<const char*>(row), rowBytes);
+    }
+    std::string z("\x78\x01", 2);
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        const bool last = at + n == raw.size();
+        z.push_back(last ? '\1' : '\0');
+        for (const std::size_t v : {n, ~n & 0xFFFFu}) {
+            z.push_back(static_cast<char>(static_cast<std::uint8_t>(v)));
+            z.push_back(static_cast<char>(static_cast<std::uint8_t>(v >> 8)));
+        }
+        z.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const char byte : raw) {
+        a = (a + static_cast<std::uint8_t>(byte)) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    Put32(z, (b << 16) | a);
+    std::string header;
+    Put32(header, static_cast<std::uint32_t>(image.width));
+    Put32(header, static_cast<std::uint32_t>(image.height));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    bytes.assign("\x89PNG\r\n\x1a\n", 8);
+    Chunk(bytes, "IHDR", header);
+    Chunk(bytes, "IDAT", z);
+    Chunk(bytes, "IEND", "");
+    return true;
+}
+
+#endif
+
+bool WritePng(const char* path, const Image& image, std::string* error) {
+    std::string bytes;
+    if (!EncodePng(image, bytes, error)) {
+        return false;
+    }
+    std::FILE* out = std::fopen(path, "wb");
+    const bool written =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = out != nullptr && std::fclose(out) == 0;
+    if (!(written && closed)) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
+        return false;
+    }
+    return true;
 }
 
 std::string TickLabel(double value, double step) {

@@ -1,7 +1,8 @@
 // The picture tq_particles draws: particle positions in two views side by
 // side, top (x across, z down the page) and side (x across, y up), on one
 // common scale with grid lines, axes and labelled ticks. RGB, 8 bits per
-// channel; the image is built in memory and written as PNG by libpng.
+// channel; the image is built in memory and written as PNG, by libpng where
+// the build has it, otherwise uncompressed.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,10 @@ std::string TickLabel(double value, double step);
 Image Draw(const std::vector<Point>& points, const std::string& caption, int* skipped,
            int* outside);
 
+// Writes `text` in the labels' 5x7 font, its top-left corner at (x, y),
+// clipped to the image; characters without a glyph are blanks.
+void PutText(Image& image, int x, int y, const std::string& text, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b);
 // The PNG file's bytes in `bytes`; false with a reason in *error.
 bool EncodePng(const Image& image, std::string& bytes, std::string* error);
 

@@ -9,6 +9,7 @@
 #include "particles/Value.h"
 #include "tools/ArgReader.h"
 #include "tools/ParticlePlot.h"
+#include "tools/ParticleView.h"
 #include "tools/Progress.h"
 #include "tools/RunProgram.h"
 #include "tools/StdStreams.h"
@@ -51,12 +52,18 @@ constexpr const char* kHelp =
     "                      settings (count, steps, dt, seed)\n"
     "      --load=FILE     read what --save wrote; --load alone repeats the run,\n"
     "                      options given beside it take precedence\n"
+    "      --window        show the particles live, one step of --dt per frame:\n"
+    "                      Space pauses, S steps while paused, R restarts, the\n"
+    "                      mouse orbits, the wheel zooms, Escape closes; --png then\n"
+    "                      writes the last frame shown; needs a display\n"
+    "      --seconds=N     with --window: close it after N seconds (1 to 86400)\n"
     "  -f, --force-write   write a picture to a terminal\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "Exit status: 0 done; 1 an unknown type or property, a value that is refused\n"
     "or that leaves particles not finite, a record file that cannot be read or\n"
-    "holds an invalid record, a file that cannot be written; 2 usage.\n";
+    "holds an invalid record, a file that cannot be written, --window without a\n"
+    "display; 2 usage.\n";
 
 enum Option {
     kList,
@@ -69,12 +76,15 @@ enum Option {
     kPng,
     kSave,
     kLoad,
+    kWindow,
+    kSeconds,
     kForceWrite
 };
 constexpr tqArgOption kOptions[] = {
-    {"list", 0, false}, {"emitter", 0, true}, {"force", 0, true},          {"count", 'n', true},
-    {"steps", 0, true}, {"dt", 0, true},      {"seed", 0, true},           {"png", 0, true},
-    {"save", 0, true},  {"load", 0, true},    {"force-write", 'f', false},
+    {"list", 0, false},          {"emitter", 0, true}, {"force", 0, true},   {"count", 'n', true},
+    {"steps", 0, true},          {"dt", 0, true},      {"seed", 0, true},    {"png", 0, true},
+    {"save", 0, true},           {"load", 0, true},    {"window", 0, false}, {"seconds", 0, true},
+    {"force-write", 'f', false},
 };
 
 // The run's settings record, after the forces': its type name, then count,
@@ -669,10 +679,36 @@ int Run(int argc, char** argv) {
         return Fail("refusing to write a picture to a terminal (-f forces it, or redirect "
                     "standard output)");
     }
+    const bool window = args.Has(kWindow);
+    long long seconds = 0;
+    if (args.Has(kSeconds) && (!window || !ParseInt(args.Value(kSeconds), 1, 86400, seconds))) {
+        return args.UsageError(window ? std::string("--seconds takes a whole number from 1 to "
+                                                    "86400, not '") +
+                                            args.Value(kSeconds) + "'"
+                                      : std::string("--seconds goes with --window"));
+    }
+    if (window && steps > 0) {
+        return args.UsageError("--steps does not go with --window, which steps one --dt a frame");
+    }
+    if (window && png != nullptr && tqIsStdStream(png)) {
+        return args.UsageError("--window writes its state on standard output: --png takes a file");
+    }
     if (save != nullptr) {
         if (const int status = Save(save, scene, settings, force)) {
             return status;
         }
+    }
+    if (window) {
+        tqview::Options options;
+        options.count = count;
+        options.dt = dt;
+        options.seconds = static_cast<long>(seconds);
+        options.png = png;
+        std::vector<tqForce*> forces;
+        for (const auto& f : scene.forces) {
+            forces.push_back(f.get());
+        }
+        return tqview::Run(*scene.emitter, forces, options);
     }
 
     // Semi-implicit Euler: the forces change velocity (and some the

@@ -7,6 +7,7 @@
 
 #include "winapi/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,10 @@ void ResetWindowSystem();
 
 // The calling thread's CoInitialize count.
 int ComInitCount();
+
+// The pixels drawn into a window's client area (0x00RRGGBB, rows top to
+// bottom, black where nothing was drawn), sized as the client area was at
+// the last drawing; empty for a window never drawn into.
+std::vector<std::uint32_t> WindowPixels(HWND window, int* width, int* height);
 
 } // namespace tq::standin

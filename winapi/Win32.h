@@ -23,3 +23,16 @@
 #include "winapi/WinTypes.h"
 #include "winapi/WinWindow.h"
 #endif
+
+namespace tq::win32 {
+// Whether top-level windows appear on a display a person sees: always on
+// Windows; on the host once the first one was made on a real display
+// (until then, and without one, windows are the stand-in's alone).
+#if defined(_WIN32)
+inline bool HasRealDisplay() {
+    return true;
+}
+#else
+bool HasRealDisplay();
+#endif
+} // namespace tq::win32

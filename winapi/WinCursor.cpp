@@ -7,6 +7,7 @@
 #include "winapi/WinDisplay.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinKernel.h"
+#include "winapi/WinSdl.h"
 #include "winapi/WinTrace.h"
 
 #include <algorithm>
@@ -222,6 +223,11 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
     }
     HCURSOR previous = C().current;
     C().current = cursor;
+    // The display draws system cursors; one from a file shows as the arrow.
+    winapi::sdl::SetPointer(cursor == nullptr ? 0
+                            : cursor->id != 0 ? cursor->id
+                                              : 32512,
+                            C().displayCount >= 0);
     return previous;
 }
 
@@ -235,6 +241,7 @@ int WINAPI ShowCursor(BOOL show) {
     Call("ShowCursor", 0, "%d", show);
     Lock lock(C().mutex);
     C().displayCount += show != FALSE ? 1 : -1;
+    winapi::sdl::ShowPointer(C().displayCount >= 0);
     return C().displayCount;
 }
 
@@ -252,6 +259,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
     Lock lock(C().mutex);
     if (rect == nullptr) {
         C().clipped = false;
+        winapi::sdl::ClipPointer(nullptr);
         return TRUE;
     }
     // The cursor cannot leave the screen anyway; the clip is what is left
@@ -262,6 +270,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
     clip.bottom = std::max(clip.bottom, clip.top);
     C().clip = clip;
     C().clipped = true;
+    winapi::sdl::ClipPointer(&clip);
     return TRUE;
 }
 

@@ -1,7 +1,10 @@
 // Stand-in display and graphics interface: display modes and their
 // record, system metrics and window frames, device contexts of windows and
-// the desktop, and GetDeviceCaps, which reports the current display mode.
-// Nothing is drawn. Reached only through winapi/Win32.h.
+// the desktop, GetDeviceCaps, which reports the current display mode, and
+// the subset that shows a 32-bit image in a window: SetDIBitsToDevice,
+// StretchDIBits and painting. Each window keeps the pixels drawn into its
+// client area (tq::standin::WindowPixels reads them); on the real display
+// (winapi/WinSdl.h) they are shown too. Reached only through winapi/Win32.h.
 #pragma once
 
 #include "winapi/WinTypes.h"
@@ -166,3 +169,65 @@ int WINAPI ReleaseDC(HWND window, HDC dc);
 // HORZRES, VERTRES, BITSPIXEL and VREFRESH of the current display mode;
 // PLANES 1; LOGPIXELSX/Y 96. 0 for an unknown context.
 int WINAPI GetDeviceCaps(HDC dc, int index);
+
+// [SECTION] Device-independent bitmaps and painting
+
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // negative: rows top to bottom; positive: bottom to top
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "Win32 BITMAPINFOHEADER size");
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+
+// Only 32-bit BI_RGB images (pixels 0x00RRGGBB, as Win32 reads them) on a
+// window's context; anything else fails with 0. A screen context accepts
+// the call and shows nothing. Returns the scan lines set.
+int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
+                             int ySrc, UINT startScan, UINT lines, const void* bits,
+                             const BITMAPINFO* info, UINT colorUse);
+// Nearest-pixel scaling; SRCCOPY only, no mirroring (negative sizes fail).
+int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                         int ySrc, int srcWidth, int srcHeight, const void* bits,
+                         const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// The whole client area is the update region: BeginPaint validates it and
+// answers a context for the window, which EndPaint releases.
+HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+// WM_PAINT is due (retrieved after the posted messages) until the window
+// is validated; a rectangle invalidates the whole client area too.
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL WINAPI ValidateRect(HWND window, const RECT* rect);

@@ -30,7 +30,9 @@ struct HWND__ {
     LONG userData = 0;
     std::thread::id owner;
     bool painted = false;
-    bool placed = false; // WM_MOVE and WM_SIZE went out once
+    bool invalid = false; // exposed or invalidated: WM_PAINT is due
+    bool placed = false;  // WM_MOVE and WM_SIZE went out once
+    bool real = false;    // shown on the real display (winapi/WinSdl.h)
     bool destroying = false;
     std::string remoteSocket; // set for windows of other processes
     winapi::ipc::Published published;
@@ -55,8 +57,10 @@ void Screen(int* width, int* height, int* bits);
 int Metric(int index);
 // The frame AdjustWindowRectEx puts around a client rectangle.
 void AddFrame(RECT* rect, DWORD style, bool menu, DWORD exStyle);
-// Frees the window's device contexts.
+// Frees the window's device contexts and its pixels.
 void ForgetWindow(HWND window);
+// Shows the window's pixels again on the real display (after exposure).
+void Repaint(HWND window);
 void Reset();
 } // namespace display
 
@@ -130,6 +134,15 @@ HWND Desktop();
 UINT ClassStyle(HWND window);
 // Sends WM_DISPLAYCHANGE to the calling thread's top-level windows.
 void SendDisplayChange(int bits, int width, int height);
+// The client rectangle in screen coordinates; the lock is held.
+RECT ClientOnScreenLocked(HWND window);
+// Takes what the real display reports for this thread's windows: input is
+// queued, moves, sizes, closes, exposure and focus are acted on. False when
+// there was nothing.
+bool TakeDisplayEvents();
+// The fullscreen state of this thread's real popup windows follows a
+// display-mode change (true) or its end (false).
+void FollowDisplayMode(bool changed);
 
 } // namespace window
 

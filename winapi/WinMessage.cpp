@@ -6,6 +6,7 @@
 #include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
 #include "winapi/WinKernel.h"
+#include "winapi/WinSdl.h"
 #include "winapi/WinTrace.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ using winapi::window::Valid;
 constexpr unsigned kRemoteSendBoundMs = 1000;
 // GetMessageA looks at the other threads' posts at least this often.
 constexpr int kWaitSliceMs = 20;
+// With a real display, the waits for it and for other processes take
+// turns in slices this long, as neither sees the other's wake-ups.
+constexpr int kDisplaySliceMs = 10;
 
 // Messages whose lParam points into the sender's memory cannot be posted.
 bool CarriesPointer(UINT message) {
@@ -178,8 +182,16 @@ bool Due(DWORD now, DWORD due) {
 }
 
 // PeekMessageA without a trace; the order of Win32: posted, quit, timers.
-bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
+// *handled (when given) tells whether a message sent from another process
+// or an event of the display was handled on the way.
+bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove, bool* handled = nullptr) {
+    bool served = false;
     while (ServeSent(0)) {
+        served = true;
+    }
+    served = winapi::window::TakeDisplayEvents() || served;
+    if (handled != nullptr) {
+        *handled = served;
     }
     Lock lock(S().mutex);
     const auto self = std::this_thread::get_id();
@@ -200,6 +212,14 @@ bool Take(LPMSG msg, HWND window, UINT low, UINT high, UINT remove) {
             if ((remove & PM_REMOVE) != 0) {
                 S().quits.erase(it);
             }
+            return true;
+        }
+    }
+    // As in Win32, WM_PAINT stays due until the window is painted.
+    for (const auto& w : S().windows) {
+        if (w->invalid && w->owner == self && !w->destroying && (w->style & WS_VISIBLE) != 0 &&
+            ForWindow(w.get(), window) && InRange(WM_PAINT, low, high)) {
+            *msg = {w.get(), WM_PAINT, 0, 0, now, CursorPoint()};
             return true;
         }
     }
@@ -239,6 +259,18 @@ int WaitMs() {
         }
     }
     return wait;
+}
+
+// Waits up to ms (at most a slice) for something from another process or
+// the display.
+void AwaitInput(int ms) {
+    if (!winapi::sdl::Started()) {
+        ServeSent(ms);
+        return;
+    }
+    if (!ServeSent(0)) {
+        winapi::sdl::Wait(std::min(ms, kDisplaySliceMs));
+    }
 }
 
 } // namespace
@@ -314,9 +346,56 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
         return -1;
     }
     while (!Take(msg, window, filterMin, filterMax, PM_REMOVE)) {
-        ServeSent(WaitMs());
+        AwaitInput(WaitMs());
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+namespace {
+
+// True once a message waits or a sent one was handled (a close sets a
+// flag the caller looks at); false when `bound` ms passed first (INFINITE:
+// never).
+bool AwaitMessage(DWORD bound) {
+    const DWORD start = winapi::TickCount();
+    MSG msg;
+    for (;;) {
+        bool handled = false;
+        if (Take(&msg, nullptr, 0, 0, PM_NOREMOVE, &handled) || handled) {
+            return true;
+        }
+        int wait = WaitMs();
+        if (bound != INFINITE) {
+            const DWORD spent = winapi::TickCount() - start;
+            if (spent >= bound) {
+                return false;
+            }
+            wait = std::min(wait, static_cast<int>(std::min<DWORD>(bound - spent, 0x7FFFFFFF)));
+        }
+        AwaitInput(wait);
+    }
+}
+
+} // namespace
+
+BOOL WINAPI WaitMessage() {
+    if (Call("WaitMessage", ERROR_INVALID_PARAMETER, "%s", "")) {
+        return FALSE;
+    }
+    return AwaitMessage(INFINITE) ? TRUE : FALSE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask) {
+    if (Call("MsgWaitForMultipleObjects", ERROR_INVALID_PARAMETER, "%u, %s, %d, %u, %#x", count,
+             handles != nullptr ? "handles" : "null", waitAll, milliseconds, wakeMask)) {
+        return WAIT_FAILED;
+    }
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return AwaitMessage(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -327,6 +406,14 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (msg == nullptr || msg->message < WM_KEYDOWN || msg->message > WM_SYSKEYUP ||
         msg->message == WM_CHAR || msg->message == WM_DEADCHAR || msg->message == WM_SYSCHAR) {
         return FALSE;
+    }
+    {
+        // The display types the characters of a real window's keys itself
+        // (with Shift and the layout), right behind the key.
+        Lock lock(S().mutex);
+        if (msg->hwnd != nullptr && IsLocalLocked(msg->hwnd) && msg->hwnd->real) {
+            return TRUE;
+        }
     }
     if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
         const auto key = static_cast<int>(msg->wParam);

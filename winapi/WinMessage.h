@@ -171,13 +171,32 @@ LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPA
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int exitCode);
 
-// Order of retrieval as in Win32: posted messages, then WM_QUIT, then due
-// timers as WM_TIMER (one per timer however late). Messages sent from other
-// processes are handled inside these calls.
+// Order of retrieval as in Win32: posted messages (the real display's input
+// among them), then WM_QUIT, then WM_PAINT while a window is invalid, then
+// due timers as WM_TIMER (one per timer however late). Messages sent from
+// other processes are handled inside these calls.
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Blocks until a message waits for this thread (not only a new one, as in
+// Win32: one that PeekMessageA left in the queue also ends the wait), or
+// until a message sent to one of its windows was handled.
+BOOL WINAPI WaitMessage();
+
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+// WaitMessage with a bound of `milliseconds` (INFINITE: none), for a wait
+// on messages alone: no handles (count 0), any wake mask taken as
+// QS_ALLINPUT. WAIT_OBJECT_0 when a message waits or a sent one was
+// handled, WAIT_TIMEOUT when the time ran out; WAIT_FAILED with
+// ERROR_INVALID_PARAMETER for handles.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask);
 // Posts WM_CHAR (WM_SYSCHAR) for the keys that type a character, unshifted:
-// posted key messages change no key state, so Shift is never down.
+// posted key messages change no key state, so Shift is never down. For a
+// window on the real display it posts nothing: the display's own WM_CHAR
+// messages follow its keys.
 BOOL WINAPI TranslateMessage(const MSG* msg);
 // WM_TIMER with a TIMERPROC in lParam calls that procedure instead.
 LRESULT WINAPI DispatchMessageA(const MSG* msg);

@@ -10,11 +10,13 @@
 #include "winapi/WinWindow.h"
 
 #include "winapi/StandInTest.h"
+#include "winapi/Win32.h"
 #include "winapi/WinDisplay.h"
 #include "winapi/WinInternal.h"
 #include "winapi/WinIpc.h"
 #include "winapi/WinKernel.h"
 #include "winapi/WinMessage.h"
+#include "winapi/WinSdl.h"
 #include "winapi/WinTrace.h"
 
 #include <algorithm>
@@ -216,6 +218,10 @@ UINT ClassStyle(HWND window) {
     return window != nullptr && IsLocalLocked(window) ? window->classStyle : 0;
 }
 
+RECT ClientOnScreenLocked(HWND window) {
+    return ClientOf(window);
+}
+
 void SendDisplayChange(int bits, int width, int height) {
     std::vector<HWND> targets;
     {
@@ -322,6 +328,36 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA 
 
 // [SECTION] Creating and destroying windows
 
+namespace {
+
+// Popups without a caption have no frame on the display either.
+bool Bordered(DWORD style) {
+    return (style & WS_POPUP) == 0 || (style & WS_CAPTION) != 0;
+}
+
+// Shows a new top-level window on the real display; without one, or when
+// the display refuses, the window stays the stand-in's alone.
+void OpenReal(HWND window) {
+    RECT client{};
+    DWORD style = 0;
+    UINT classStyle = 0;
+    std::string title;
+    {
+        Lock lock(S().mutex);
+        client = ClientOf(window);
+        style = window->style;
+        classStyle = window->classStyle;
+        title = window->title;
+    }
+    const bool opened =
+        winapi::sdl::Open(window, title.c_str(), client, Bordered(style),
+                          (style & WS_THICKFRAME) != 0, (classStyle & CS_DBLCLKS) != 0);
+    Lock lock(S().mutex);
+    window->real = opened;
+}
+
+} // namespace
+
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
@@ -402,6 +438,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     // safe directory it simply stays private to this process.
     if (parent == nullptr) {
         winapi::ipc::Publish(handle->className.c_str(), handle->title.c_str(), &handle->published);
+        if (winapi::sdl::Start()) {
+            OpenReal(handle);
+        }
     }
     if ((style & WS_VISIBLE) != 0) {
         ShowWindow(handle, SW_SHOW);
@@ -432,6 +471,9 @@ void DestroyTree(HWND window) {
         }
     }
     Send(window, WM_NCDESTROY, 0, 0);
+    if (window->real) {
+        winapi::sdl::Close(window);
+    }
     winapi::display::ForgetWindow(window);
     Lock lock(S().mutex);
     winapi::ipc::Unpublish(&window->published);
@@ -596,7 +638,16 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
     if (!Valid(window) || !winapi::window::IsLiveWindow(window)) {
         return FALSE;
     }
-    Activate(TopLevelOf(window));
+    HWND top = TopLevelOf(window);
+    bool real = false;
+    {
+        Lock lock(S().mutex);
+        real = top->real;
+    }
+    if (real) {
+        winapi::sdl::Raise(top);
+    }
+    Activate(top);
     return TRUE;
 }
 
@@ -664,6 +715,137 @@ HWND WINAPI GetFocus() {
     return S().focus;
 }
 
+// [SECTION] What the real display reports
+
+namespace {
+
+// The user moved or sized the window: its rectangle follows the client
+// area the display reports, and the window hears of it as from
+// SetWindowPos.
+void Replace(HWND window, const winapi::sdl::Event& e) {
+    WINDOWPOS pos{};
+    {
+        Lock lock(S().mutex);
+        const RECT client = ClientOf(window);
+        RECT& r = window->rect;
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (e.kind == winapi::sdl::Event::kMoved) {
+            const LONG dx = e.x - client.left;
+            const LONG dy = e.y - client.top;
+            if (dx == 0 && dy == 0) {
+                return;
+            }
+            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+            flags |= SWP_NOSIZE | SWP_NOCLIENTSIZE;
+        } else {
+            const LONG dw = e.x - (client.right - client.left);
+            const LONG dh = e.y - (client.bottom - client.top);
+            if (dw == 0 && dh == 0) {
+                return;
+            }
+            r.right += dw;
+            r.bottom += dh;
+            flags |= SWP_NOMOVE | SWP_NOCLIENTMOVE;
+        }
+        pos = {window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
+    }
+    Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+void Minimized(HWND window, bool minimized) {
+    RECT client{};
+    {
+        Lock lock(S().mutex);
+        if (minimized) {
+            window->style |= WS_MINIMIZE;
+        } else {
+            window->style &= ~WS_MINIMIZE;
+        }
+        client = ClientOf(window);
+    }
+    Send(window, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+         minimized ? 0 : MAKELPARAM(client.right - client.left, client.bottom - client.top));
+}
+
+} // namespace
+
+namespace winapi::window {
+
+bool TakeDisplayEvents() {
+    if (!winapi::sdl::Started()) {
+        return false;
+    }
+    const std::vector<winapi::sdl::Event> events = winapi::sdl::Pump();
+    for (const winapi::sdl::Event& e : events) {
+        if (!IsLiveWindow(e.window)) {
+            continue;
+        }
+        switch (e.kind) {
+        case winapi::sdl::Event::kPost: {
+            POINT at{0, 0};
+            winapi::sdl::PointerPosition(&at);
+            Lock lock(S().mutex);
+            S().queue.push_back(
+                {{e.window, e.message, e.wParam, e.lParam, TickCount(), at}, e.window->owner});
+            break;
+        }
+        case winapi::sdl::Event::kClose:
+            // The close box's way in Win32: DefWindowProcA turns it into WM_CLOSE.
+            Send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case winapi::sdl::Event::kMoved:
+        case winapi::sdl::Event::kResized:
+            Replace(e.window, e);
+            break;
+        case winapi::sdl::Event::kExposed: {
+            {
+                Lock lock(S().mutex);
+                e.window->invalid = true;
+            }
+            winapi::display::Repaint(e.window);
+            break;
+        }
+        case winapi::sdl::Event::kFocus:
+            Activate(e.window);
+            break;
+        case winapi::sdl::Event::kUnfocus: {
+            bool active = false;
+            {
+                Lock lock(S().mutex);
+                active = S().active == e.window;
+            }
+            if (active) {
+                Deactivate(e.window, nullptr);
+            }
+            break;
+        }
+        case winapi::sdl::Event::kMinimized:
+        case winapi::sdl::Event::kRestored:
+            Minimized(e.window, e.kind == winapi::sdl::Event::kMinimized);
+            break;
+        }
+    }
+    return !events.empty();
+}
+
+void FollowDisplayMode(bool changed) {
+    std::vector<HWND> popups;
+    {
+        Lock lock(S().mutex);
+        for (const auto& w : S().windows) {
+            if (w->real && w->owner == std::this_thread::get_id() &&
+                (!changed || (w->style & WS_POPUP) != 0)) {
+                popups.push_back(w.get());
+            }
+        }
+    }
+    for (HWND w : popups) {
+        winapi::sdl::SetFullscreen(w, changed);
+    }
+}
+
+} // namespace winapi::window
+
 // [SECTION] Rectangles, positions, styles
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
@@ -725,6 +907,9 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
     }
     WINDOWPOS pos{};
     bool activate = false;
+    bool real = false;
+    RECT realClient{};
+    bool realVisible = false;
     {
         Lock lock(S().mutex);
         const RECT oldClient = ClientOf(window);
@@ -763,6 +948,15 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, in
         pos = {window, insertAfter, r.left, r.top, r.right - r.left, r.bottom - r.top, reported};
         activate = (flags & SWP_NOACTIVATE) == 0 && IsTopLevel(window) &&
                    (window->style & WS_VISIBLE) != 0;
+        real = window->real;
+        realClient = client;
+        realVisible = (window->style & WS_VISIBLE) != 0;
+    }
+    if (real) {
+        winapi::sdl::Place(window, realClient);
+        if ((flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) != 0) {
+            winapi::sdl::Show(window, realVisible);
+        }
     }
     Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (activate) {
@@ -785,6 +979,14 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
     case GWL_STYLE:
         previous = static_cast<LONG>(window->style);
         window->style = static_cast<DWORD>(value);
+        if (window->real) {
+            // The frame follows at once; the place follows SetWindowPos.
+            winapi::sdl::SetFrame(window, Bordered(window->style),
+                                  (window->style & WS_THICKFRAME) != 0);
+            if ((window->style & WS_POPUP) == 0) {
+                winapi::sdl::SetFullscreen(window, false);
+            }
+        }
         return previous;
     case GWL_EXSTYLE:
         previous = static_cast<LONG>(window->exStyle);
@@ -861,6 +1063,9 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         }
         firstPlacement = !window->placed;
         window->placed = true;
+        if (window->real) {
+            winapi::sdl::Show(window, show);
+        }
     }
     if (show != wasVisible) {
         Send(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -984,6 +1189,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         Lock lock(S().mutex);
         if (window != nullptr && IsLocalLocked(window)) {
             window->painted = true;
+            window->invalid = false;
         }
         return 0;
     }
@@ -1110,3 +1316,7 @@ void ResetWindowSystem() {
 }
 
 } // namespace tq::standin
+
+bool tq::win32::HasRealDisplay() {
+    return winapi::sdl::Started();
+}

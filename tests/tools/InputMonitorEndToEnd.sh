@@ -87,6 +87,16 @@ start_monitor --fullscreen --size 640x480 --seconds 20 && {
 }
 end
 
+begin "without a display the monitor says where its input comes from"
+if [ -z "${TQ_RUN:-}" ]; then
+    start_monitor --size 200x100 --seconds 1 && {
+        await_monitor
+        [ "$(grep -c 'no display: the window is the stand-in.s, input comes from tq_post_input' monitor.err)" = 1 ] ||
+            fail "stderr: $(cat monitor.err)"
+    }
+fi
+end
+
 # Such a class would take the window's messages: the monitor would never
 # end, not even by its timer.
 begin "a title that names a system class ends at once with status 1"

@@ -216,4 +216,18 @@ expect_error 1 "cannot write 'no/such/dir.png'" --emitter Disk --count 5 --png n
 [ -s err.txt ] && fail "progress without a terminal: $(od -c err.txt | head -3)"
 end
 
+begin "the live view"
+# The suite runs without a display (TQ_WIN32_DISPLAY=null): the view says
+# so and fails; tools.real_windows_end_to_end shows it on one.
+if [ -z "${TQ_RUN:-}" ]; then
+    expect_error 1 "--window needs a display" --emitter Disk --count 5 --window --png none.png
+    [ ! -e none.png ] || fail "a PNG without a window"
+fi
+expect_error 2 "--seconds goes with --window" --emitter Disk --seconds 3
+expect_error 2 "--seconds takes a whole number from 1 to 86400, not '0'" --emitter Disk --window \
+    --seconds 0
+expect_error 2 "--steps does not go with --window" --emitter Disk --steps 3 --window
+expect_error 2 "--png takes a file" --emitter Disk --window --png -
+end
+
 finish

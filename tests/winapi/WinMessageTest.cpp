@@ -101,6 +101,35 @@ TEST_F(StandInQueue, PostFromAnotherThreadWakesGetMessage) {
     EXPECT_TRUE(IsWindow(window));
 }
 
+TEST_F(StandInQueue, WaitsEndOnceAMessageWaitsOrTheirTimeIsUp) {
+    ASSERT_NE(Register("Waits"), 0);
+    HWND window = Create("Waits");
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+    ASSERT_TRUE(PostMessageA(window, WM_USER, 0, 0));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitMessage()) << "a message left in the queue ends the wait at once";
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    std::thread poster([window] {
+        usleep(30 * 1000);
+        EXPECT_TRUE(PostMessageA(window, WM_USER + 1, 0, 0));
+    });
+    EXPECT_TRUE(WaitMessage());
+    poster.join();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1);
+
+    HANDLE handle = nullptr;
+    SetLastError(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, QS_ALLINPUT), WAIT_FAILED)
+        << "the stand-in waits on messages alone";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 // [SECTION] Timers
 
 int gTimerProcCalls = 0;
