@@ -1,7 +1,7 @@
 // [SECTION] Lookup table, trie, the chain loop, blocks, threads and the stream end.
 //
-// The fast path looks up 12 to 14 bits at a time in `symbols_` and emits up
-// to three whole codes per lookup, four lookups to one 64-bit load, with no
+// The fast path looks up 14 bits at a time in `symbols_` and emits up to
+// four whole codes per lookup, four lookups to one 64-bit load, with no
 // branch per lookup: an entry without a whole code moves nothing, and a
 // round that moved nothing takes its code in the trie. Four stretches of a
 // block run side by side in one loop, each lookup waiting on the one before
@@ -25,7 +25,7 @@
 #include <emmintrin.h>
 #endif
 
-// Entries are stored whole, four bytes at once: the symbols must come first.
+// Entries are stored whole, eight bytes at once: the symbols must come first.
 static_assert(std::endian::native == std::endian::little, "the decoder is built for x86 targets");
 
 namespace {
@@ -34,17 +34,22 @@ namespace {
 // first-level cache: 14 bits (128 KiB) sit in the second-level cache beside
 // a block's symbols, and four lookups fill the 56 bits a round holds. On
 // the real text and ELF files of the benchmark, 14 bits decode fastest
-// (12 bits 13 to 20 % slower, 16 bits 8 % slower).
+// (with this entry layout 13 bits 11 to 15 % slower, 12 bits 6 to 14 %,
+// 11 bits 25 %; with the older one 16 bits 8 %).
 constexpr std::uint32_t kIndexBits = 14;
 // An index of the lookup table names the next kIndexBits bits. An entry's
-// low byte is the bits its whole codes take, its next four bytes their
-// symbols (up to four, first code lowest), its top byte how many codes
-// that is. The bit count comes first because the shift by it is on the path
-// from one lookup to the next and x86 shifts take their count from the low
-// byte. With no whole code the entry is the trie node reached after the
-// index bits, shifted up a byte, and 0 when the bits match no code (the root
-// is never that node).
+// low four bytes are the symbols of its whole codes (up to four, first code
+// lowest), byte kCountByte how many codes that is; the entry is stored
+// whole, with no shift or copy between the load and the store. The bits the
+// codes take are a byte of their own, in a 16 KiB array after the entries
+// in the same allocation (the same base register, a fixed displacement):
+// the shift that leads to the next lookup waits on that load, which stays
+// in the first-level cache, not on the 128 KiB of entries. With no whole
+// code the low four bytes are the trie node reached after the index bits,
+// and 0 when the bits match no code (the root is never that node).
 constexpr std::uint32_t kCodesPerEntry = 4;
+constexpr std::uint32_t kCountByte = 4;
+constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
 
 // A round loads 8 bytes and takes at most 56 bits; a long code then reads 8
 // bytes from 12 to 14 bits further on: the fast path keeps this many bits
@@ -160,25 +165,27 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
     }
 
     const std::uint32_t indexBits = kIndexBits;
-    symbols_.assign(std::size_t{1} << indexBits, 0);
-    for (std::uint32_t index = 0; index < symbols_.size(); ++index) {
+    // The entries, then a byte for each: the bits its codes take.
+    symbols_.assign(kEntries + kEntries / sizeof(std::uint64_t), 0);
+    auto* used = reinterpret_cast<unsigned char*>(symbols_.data() + kEntries);
+    for (std::uint32_t index = 0; index < kEntries; ++index) {
         std::uint64_t symbols = 0;
-        std::uint64_t used = 0;
+        std::uint32_t bits = 0;
         std::uint32_t count = 0;
-        while (count < kCodesPerEntry && used < indexBits) {
+        while (count < kCodesPerEntry && bits < indexBits) {
             std::size_t node = 0;
             std::uint32_t depth = 0;
             std::int32_t child = 0;
             do {
-                const std::uint32_t bit = (index >> (indexBits - 1 - (used + depth))) & 1u;
+                const std::uint32_t bit = (index >> (indexBits - 1 - (bits + depth))) & 1u;
                 child = trie_[2 * node + bit];
                 ++depth;
                 node = child > 0 ? static_cast<std::size_t>(child) : node;
-            } while (child > 0 && used + depth < indexBits);
+            } while (child > 0 && bits + depth < indexBits);
             if (child < 0) {
                 symbols |= static_cast<std::uint64_t>(-child - 1) << (8 * count);
                 ++count;
-                used += depth;
+                bits += depth;
                 continue;
             }
             if (count == 0) {
@@ -186,7 +193,8 @@ bool tqHuffDecoder::Build(const tqHuffman::defTable* codes, std::string* why) {
             }
             break;
         }
-        symbols_[index] = symbols << 8 | used | std::uint64_t{count} << 56;
+        symbols_[index] = symbols | std::uint64_t{count} << kCountByte * 8;
+        used[index] = static_cast<unsigned char>(bits);
     }
     return true;
 }
@@ -246,26 +254,29 @@ struct Place {
 };
 
 // One round: one load, then kLookups lookups of kBits bits each, within the
-// 56 bits the load holds beside its stop bit. The stop bit, set below the
-// loaded bits, is where the round's shifts leave it: the bits taken.
+// 57 bits or more the load holds past the bits before `pos`. The bits taken
+// are summed beside the shifts, off the path from one lookup to the next.
 template <std::uint32_t kBits>
 inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* data,
                            std::uint64_t pos, unsigned char*& out) {
     constexpr int kLookups = static_cast<int>(kRoundBits / kBits);
-    std::uint64_t w = (LoadBE64(data + (pos >> 3)) | 1u) << (pos & 7);
+    std::uint64_t w = LoadBE64(data + (pos >> 3)) << (pos & 7);
+    const auto* used = reinterpret_cast<const unsigned char*>(symbols + (std::size_t{1} << kBits));
     unsigned char* o = out;
+    std::uint64_t taken = pos;
     for (int k = 0; k < kLookups; ++k) {
-        const std::uint64_t e = symbols[static_cast<std::size_t>(w >> (64 - kBits))];
-        // Four bytes stored, whatever the count: the next store or the end
+        const auto i = static_cast<std::size_t>(w >> (64 - kBits));
+        const std::uint64_t e = symbols[i];
+        // Eight bytes stored, whatever the count: the next store or the end
         // drops the rest.
-        const auto s = static_cast<std::uint32_t>(e >> 8);
-        std::memcpy(o, &s, sizeof s);
-        o += e >> 56;
-        w <<= e & 63u;
+        std::memcpy(o, &e, sizeof e);
+        o += reinterpret_cast<const unsigned char*>(symbols + i)[kCountByte];
+        const unsigned bits = used[i];
+        w <<= bits;
+        taken += bits;
     }
     out = o;
-    // w is never 0: the stop bit is in it.
-    return (pos & ~std::uint64_t{7}) + static_cast<unsigned>(__builtin_ctzll(w));
+    return taken;
 }
 
 // A round that took nothing stands at a code longer than the index, or at
@@ -273,8 +284,8 @@ inline std::uint64_t Round(const std::uint64_t* symbols, const unsigned char* da
 template <std::uint32_t kBits>
 [[gnu::noinline]] Place LongCode(Tables t, const unsigned char* data, Place p) {
     std::uint64_t w = LoadBE64(data + (p.pos >> 3)) << (p.pos & 7);
-    auto node =
-        static_cast<std::size_t>(t.symbols[static_cast<std::size_t>(w >> (64 - kBits))] >> 8);
+    std::size_t node =
+        static_cast<std::uint32_t>(t.symbols[static_cast<std::size_t>(w >> (64 - kBits))]);
     if (node != 0) {
         const std::uint64_t at = p.pos + kBits;
         std::uint64_t rest = LoadBE64(data + (at >> 3)) << (at & 7);
@@ -463,7 +474,7 @@ void tqHuffDecoder::DecodeBlock(const unsigned char* data, Block& b, Scratch& wo
     const auto minLength = static_cast<std::uint64_t>(minLength_);
     for (std::uint32_t k = 0; k < b.n; ++k) {
         // A chain runs up to a round and a long code past its end, and the
-        // last round stores four bytes.
+        // last round stores eight bytes.
         work.out[k].resize(static_cast<std::size_t>(
             (b.starts[k + 1] - b.starts[k] + kRoundBits + 64) / minLength + 16));
         work.starts[k].resize(room);

@@ -114,7 +114,7 @@ private:
     // Trie of the codes: child 0 is no code, above 0 a node, below 0 the
     // leaf of symbol -child - 1.
     std::vector<std::int32_t> trie_;
-    // 2^14 entries, see HuffDecoder.cpp.
+    // 2^14 entries and their bit counts, see HuffDecoder.cpp.
     std::vector<std::uint64_t> symbols_;
     std::vector<Scratch> scratch_;
     std::int32_t minLength_ = 0;
