@@ -22,8 +22,8 @@ std::string tqProgramVersion(const char* program) {
 }
 
 int tqArgReader::FindLong(const std::string& name) const {
-    for (std::size_t i = 0; i < spec_.options.size(); ++i) {
-        if (name == spec_.options[i].name) {
+    for (std::size_t i = 0; i < syntax_.options.size(); ++i) {
+        if (name == syntax_.options[i].name) {
             return static_cast<int>(i);
         }
     }
@@ -31,8 +31,8 @@ int tqArgReader::FindLong(const std::string& name) const {
 }
 
 int tqArgReader::FindShort(char letter) const {
-    for (std::size_t i = 0; i < spec_.options.size(); ++i) {
-        if (letter != 0 && spec_.options[i].shortName == letter) {
+    for (std::size_t i = 0; i < syntax_.options.size(); ++i) {
+        if (letter != 0 && syntax_.options[i].shortName == letter) {
             return static_cast<int>(i);
         }
     }
@@ -40,15 +40,15 @@ int tqArgReader::FindShort(char letter) const {
 }
 
 bool tqArgReader::Refuse(std::FILE* err, const std::string& text) {
-    std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", spec_.program,
-                 text.c_str(), spec_.program);
+    std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", syntax_.program,
+                 text.c_str(), syntax_.program);
     status_ = kUsage;
     return false;
 }
 
 int tqArgReader::UsageError(const std::string& text) const {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", spec_.program,
-                 text.c_str(), spec_.program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", syntax_.program,
+                 text.c_str(), syntax_.program);
     return kUsage;
 }
 
@@ -62,7 +62,7 @@ bool tqArgReader::Read(int argc, char* const* argv, std::FILE* out, std::FILE* e
         const bool operand = optionsEnded || arg[0] != '-' || arg[1] == '\0' ||
                              (arg[1] != '-' && (IsDigit(arg[1]) || arg[1] == '.'));
         if (operand) {
-            if (spec_.maxOperands >= 0 && operands == spec_.maxOperands) {
+            if (syntax_.maxOperands >= 0 && operands == syntax_.maxOperands) {
                 return Refuse(err, std::string("extra operand '") + arg + "'");
             }
             ++operands;
@@ -80,16 +80,16 @@ bool tqArgReader::Read(int argc, char* const* argv, std::FILE* out, std::FILE* e
             const int option = FindLong(name);
             if (option < 0 && eq == nullptr && (name == "help" || name == "version")) {
                 if (name == "help") {
-                    std::fputs(spec_.help, out);
+                    std::fputs(syntax_.help, out);
                 } else {
-                    std::fprintf(out, "%s\n", tqProgramVersion(spec_.program).c_str());
+                    std::fprintf(out, "%s\n", tqProgramVersion(syntax_.program).c_str());
                 }
                 return false; // status 0
             }
             if (option < 0) {
                 return Refuse(err, "unknown option '--" + name + "'");
             }
-            const tqArgOption& o = spec_.options[static_cast<std::size_t>(option)];
+            const tqArgOption& o = syntax_.options[static_cast<std::size_t>(option)];
             if (!o.takesValue) {
                 if (eq != nullptr) {
                     return Refuse(err, "option '--" + name + "' takes no value");
@@ -109,13 +109,13 @@ bool tqArgReader::Read(int argc, char* const* argv, std::FILE* out, std::FILE* e
         for (const char* c = arg + 1; *c != '\0'; ++c) {
             const int option = FindShort(*c);
             if (option < 0 && *c == 'h') {
-                std::fputs(spec_.help, out);
+                std::fputs(syntax_.help, out);
                 return false;
             }
             if (option < 0) {
                 return Refuse(err, std::string("unknown option '-") + *c + "'");
             }
-            if (!spec_.options[static_cast<std::size_t>(option)].takesValue) {
+            if (!syntax_.options[static_cast<std::size_t>(option)].takesValue) {
                 items_.push_back({option, nullptr});
                 continue;
             }
@@ -129,7 +129,7 @@ bool tqArgReader::Read(int argc, char* const* argv, std::FILE* out, std::FILE* e
             break;
         }
     }
-    if (operands < spec_.minOperands) {
+    if (operands < syntax_.minOperands) {
         std::string text = "missing operand";
         if (operands > 0) {
             text += std::string(" after '") + Operands().back() + "'";
@@ -152,7 +152,7 @@ std::vector<const char*> tqArgReader::Operands() const {
 const char* tqArgReader::OperandOr(int option, std::size_t position, const char* what) const {
     const std::vector<const char*> operands = Operands();
     const char* value = Value(option);
-    const tqArgOption& o = spec_.options[static_cast<std::size_t>(option)];
+    const tqArgOption& o = syntax_.options[static_cast<std::size_t>(option)];
     if (value != nullptr && operands.size() > position) {
         UsageError(std::string("give ") + what + " once, as an operand or by --" + o.name);
         return nullptr;

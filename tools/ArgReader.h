@@ -19,7 +19,7 @@ struct tqArgOption {
     bool takesValue;
 };
 
-struct tqArgSpec {
+struct tqArgSyntax {
     const char* program; // "tq_table_check"
     const char* help;    // the whole --help text: usage line first, options after
     std::span<const tqArgOption> options;
@@ -36,7 +36,7 @@ public:
         const char* value;
     };
 
-    explicit tqArgReader(const tqArgSpec& spec) : spec_(spec) {}
+    explicit tqArgReader(const tqArgSyntax& syntax) : syntax_(syntax) {}
 
     // Reads argv[1..argc-1]. False when the program should stop with
     // status(): 0 after --help or --version (printed on `out`), 2 after a
@@ -68,7 +68,7 @@ private:
     int FindLong(const std::string& name) const;
     int FindShort(char letter) const;
 
-    tqArgSpec spec_;
+    tqArgSyntax syntax_;
     std::vector<Item> items_;
     int status_ = 0;
 };

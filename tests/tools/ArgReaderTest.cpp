@@ -40,8 +40,8 @@ std::string ReadBack(std::FILE* file) {
 
 Outcome ReadLine(std::vector<const char*> words, int minOperands = 1, int maxOperands = 2) {
     words.insert(words.begin(), "prog");
-    const tqArgSpec spec{"prog", kHelp, kOptions, minOperands, maxOperands};
-    tqArgReader reader(spec);
+    const tqArgSyntax syntax{"prog", kHelp, kOptions, minOperands, maxOperands};
+    tqArgReader reader(syntax);
     // Files of a scratch folder: tmpfile() under Wine names files in a
     // shared place, and tests running side by side collide there.
     const tqtest::ScratchDir dir;
@@ -154,8 +154,8 @@ TEST(ArgReader, AnOutputAsOperandOrOptionButNotBoth) {
         {{"prog", "in"}, nullptr, "neither"},
     };
     for (const auto& row : rows) {
-        const tqArgSpec spec{"prog", kHelp, kOptions, 1, 2};
-        tqArgReader reader(spec);
+        const tqArgSyntax syntax{"prog", kHelp, kOptions, 1, 2};
+        tqArgReader reader(syntax);
         ASSERT_TRUE(reader.Read(static_cast<int>(row.words.size()),
                                 const_cast<char* const*>(row.words.data())))
             << row.why;
@@ -197,8 +197,8 @@ TEST(ArgReader, AnyNumberOfOperandsWhenUnbounded) {
 
 TEST(ArgReader, ValueIsTheLastOccurrence) {
     const char* words[] = {"prog", "--count", "1", "in", "--count=2"};
-    const tqArgSpec spec{"prog", kHelp, kOptions, 1, 2};
-    tqArgReader reader(spec);
+    const tqArgSyntax syntax{"prog", kHelp, kOptions, 1, 2};
+    tqArgReader reader(syntax);
     ASSERT_TRUE(reader.Read(5, const_cast<char* const*>(words)));
     EXPECT_STREQ(reader.Value(3), "2");
     EXPECT_STREQ(reader.Value(2, "none"), "none");
