@@ -94,13 +94,6 @@ using winapi::trace::Handle;
 using winapi::trace::Message;
 using winapi::trace::Text;
 using winapi::window::IsLocalLocked;
-
-// An edge at a position plus an extent, held within LONG: extreme
-// arguments must not overflow (Windows keeps such rectangles bounded too).
-LONG Edge(LONG from, long long extent) {
-    const long long edge = static_cast<long long>(from) + std::max(extent, 0LL);
-    return static_cast<LONG>(std::min<long long>(edge, std::numeric_limits<LONG>::max()));
-}
 using winapi::window::Lock;
 using winapi::window::Posted;
 using winapi::window::S;
@@ -108,6 +101,13 @@ using winapi::window::Send;
 using winapi::window::Timer;
 using winapi::window::Valid;
 using winapi::window::WindowClass;
+
+// An edge at a position plus an extent, held within LONG: extreme
+// arguments must not overflow (Windows keeps such rectangles bounded too).
+LONG Edge(LONG from, long long extent) {
+    const long long edge = static_cast<long long>(from) + std::max(extent, 0LL);
+    return static_cast<LONG>(std::min<long long>(edge, std::numeric_limits<LONG>::max()));
+}
 
 // The size of WNDCLASSEXA on 32-bit Windows, which code for that target
 // may write literally.
