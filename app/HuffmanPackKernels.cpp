@@ -16,9 +16,12 @@ namespace {
 // Bytes packed between two checks of the buffer; at 32 bits a byte a chunk
 // writes at most 64 KiB.
 constexpr std::size_t kChunk = std::size_t{1} << 14;
-// Bits gathered per store: with up to 7 bits pending, 56 more keep the
-// accumulator within 63 bits.
-constexpr std::uint32_t kGroupBits = 56;
+// A group is stored with the bits pending before it while they come to at
+// most kStoreBits; a group over that is packed again code by code. Groups
+// are planned for kGroupBits, which stays within it with up to 7 bits
+// pending.
+constexpr std::uint32_t kStoreBits = 62;
+constexpr std::uint32_t kGroupBits = kStoreBits - 7;
 constexpr std::uint32_t kMaxGroup = 8;
 constexpr std::uint32_t kMaxPairGroup = 4;
 // A table of byte pairs halves the lookups. It keeps only the pairs whose
@@ -31,9 +34,22 @@ constexpr std::uint32_t kMaxPairGroup = 4;
 // loads straight into the shift count. The table pays for itself from
 // kPairMinInput bytes on.
 constexpr std::uint32_t kPairMaxLength = 28;
-constexpr std::uint8_t kNoPair = kGroupBits + 1;
+constexpr std::uint8_t kNoPair = kStoreBits + 1;
 constexpr std::size_t kPairMinInput = std::size_t{1} << 18;
 constexpr double kMaxSpoiledShare = 32;
+
+// Store in one shift fewer. With no bit pending it writes the stale bits
+// instead of zeros; the next store starts at the same byte and writes them
+// again, and every packing pass ends in a Store.
+inline void StoreSpare(unsigned char* out, BitSink& s) {
+    std::uint64_t word = s.acc << ((64 - s.n) & 63);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(out + s.p, &word, sizeof word);
+    s.p += s.n >> 3;
+    s.n &= 7;
+}
 
 inline void PutCode(unsigned char* out, BitSink& s, WordCode c) {
     s.acc = (s.acc << c.length) | c.code;
@@ -55,39 +71,47 @@ template <std::uint32_t kStep> inline WordCode LookUp(const void* table, const u
 }
 
 // Packs `count` bytes, kGroup entries of kStep bytes per store. A group
-// whose codes exceed kGroupBits is packed again code by code; returns the
-// bytes that were. The loop walks a pointer to a precomputed end: with an
-// index tested against the count it spilled the count and ran about 5 %
-// slower on real files.
+// that does not fit beside the pending bits is packed again code by code;
+// returns the bytes that were. The loop walks a pointer to a precomputed
+// end, two groups a turn: with an index tested against the count it spilled
+// the count and ran about 5 % slower on real files.
 template <std::uint32_t kStep, std::uint32_t kGroup>
 std::size_t PackChunk(const void* table, const WordCode* singles, const unsigned char* in,
                       std::size_t count, unsigned char* out, BitSink& sink) {
     constexpr std::size_t kBytes = kStep * kGroup;
     BitSink s = sink;
     std::size_t over = 0;
-    const unsigned char* at = in;
-    const unsigned char* const groupsEnd = in + count / kBytes * kBytes;
-    for (; at != groupsEnd; at += kBytes) {
+    const auto group = [&](const unsigned char* at) {
         // The group is joined apart from the accumulator, so consecutive
         // groups overlap in the pipeline. Past 64 bits it loses bits, but
         // then it is not used.
-        std::uint64_t group = 0;
+        std::uint64_t codes = 0;
         std::uint32_t bits = 0;
         for (std::uint32_t k = 0; k < kGroup; ++k) {
             const WordCode c = LookUp<kStep>(table, at + kStep * k);
-            group = (group << c.length) | c.code;
+            codes = (codes << c.length) | c.code;
             bits += c.length;
         }
-        if (bits > kGroupBits) {
+        if (s.n + bits > kStoreBits) [[unlikely]] {
             over += kBytes;
             for (std::size_t j = 0; j < kBytes; ++j) {
                 PutCode(out, s, singles[at[j]]);
             }
-            continue;
+            return;
         }
-        s.acc = (s.acc << bits) | group;
+        s.acc = (s.acc << bits) | codes;
         s.n += bits;
-        Store(out, s);
+        StoreSpare(out, s);
+    };
+    const unsigned char* at = in;
+    const unsigned char* const twosEnd = in + count / (2 * kBytes) * (2 * kBytes);
+    for (; at != twosEnd; at += 2 * kBytes) {
+        group(at);
+        group(at + kBytes);
+    }
+    if (count - static_cast<std::size_t>(at - in) >= kBytes) {
+        group(at);
+        at += kBytes;
     }
     for (const unsigned char* const end = in + count; at != end; ++at) {
         PutCode(out, s, singles[*at]);
