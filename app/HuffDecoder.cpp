@@ -56,6 +56,10 @@ constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
 // from the end.
 constexpr std::uint64_t kEndMargin = 128;
 constexpr std::uint64_t kRoundBits = 56;
+// The chains' loop takes three lookups a round, after a long code or not.
+constexpr std::uint64_t kChainLookups = 3;
+constexpr std::uint64_t kChainRoundBits =
+    kChainLookups * kIndexBits + static_cast<std::uint64_t>(tqtable::kMaxPlainLength);
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
 
 std::uint64_t LoadBE64(const unsigned char* p) {
@@ -319,6 +323,58 @@ inline void Step(Tables t, const unsigned char* data, std::uint64_t& pos, unsign
     }
 }
 
+inline std::uint64_t Window(const unsigned char* data, std::uint64_t pos) {
+    return LoadBE64(data + (pos >> 3)) << (pos & 7);
+}
+
+// A round of the chains' loop: `w` holds the bits from `pos` on, at least
+// 43 of them, enough for three lookups. The next window is loaded once the
+// second lookup is done, so that the load and its shift wait on no lookup
+// but the third (the loop is bound by the lookups' latency, and a load at the
+// round's start would add its own to every round). A long code at the
+// round's start is taken in the trie first; bits that match no code leave
+// the chain in place.
+template <std::uint32_t kBits>
+inline void ChainRound(Tables t, const unsigned char* data, std::uint64_t& pos, unsigned char*& out,
+                       std::uint64_t& w) {
+    static_assert(kChainLookups * kBits <= 64 - 7 - kBits, "the window holds three lookups");
+    const auto* used =
+        reinterpret_cast<const unsigned char*>(t.symbols + (std::size_t{1} << kBits));
+    auto i = static_cast<std::size_t>(w >> (64 - kBits));
+    unsigned bits = used[i];
+    if (bits == 0) [[unlikely]] {
+        const Place p = LongCode<kBits>(t, data, {pos, out});
+        pos = p.pos;
+        out = p.out;
+        w = Window(data, pos);
+        i = static_cast<std::size_t>(w >> (64 - kBits));
+        bits = used[i];
+    }
+    std::uint64_t e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    w <<= bits;
+    pos += bits;
+
+    i = static_cast<std::size_t>(w >> (64 - kBits));
+    e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    bits = used[i];
+    w <<= bits;
+    pos += bits;
+
+    const std::uint64_t next = LoadBE64(data + (pos >> 3));
+    const auto skip = static_cast<unsigned>(pos & 7);
+    i = static_cast<std::size_t>(w >> (64 - kBits));
+    e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    bits = used[i];
+    pos += bits;
+    w = next << (skip + bits);
+}
+
 inline void Note(Record& r, std::uint64_t pos, const unsigned char* out,
                  const unsigned char* base) {
     r.starts[r.size] = pos;
@@ -347,9 +403,9 @@ void RunOne(Tables t, const unsigned char* data, Cursor& c, Record& r, const uns
 }
 
 // kN independent dependency chains in one loop, so the processor works on
-// kN lookups at once. A round takes at most kRoundBits, so batches of as
-// many rounds as the nearest end allows need no test of the ends; a chain
-// that cannot move stays in place until the batch is over.
+// kN lookups at once. A round takes at most kChainRoundBits, so batches of
+// as many rounds as the nearest end allows need no test of the ends; a
+// chain that cannot move stays in place until the batch is over.
 template <std::uint32_t kBits, std::uint32_t kN>
 void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
              unsigned char* const* bases) {
@@ -380,10 +436,15 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
             }
             before[k] = pos[k];
             const std::uint64_t left = ends[k] > pos[k] ? ends[k] - pos[k] : 0;
-            n = std::min(n, left / kRoundBits);
+            n = std::min(n, left / kChainRoundBits);
         }
         if (n == 0) {
             break;
+        }
+        std::uint64_t w[kN];
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kN; ++k) {
+            w[k] = Window(data, pos[k]);
         }
         if (noting) {
             // The first rounds, noted for the joins.
@@ -395,7 +456,7 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
                 }
 #pragma GCC unroll 8
                 for (std::uint32_t k = 0; k < kN; ++k) {
-                    Step<kBits>(t, data, pos[k], out[k]);
+                    ChainRound<kBits>(t, data, pos[k], out[k], w[k]);
                 }
             }
             noting = records[0].size < records[0].room;
@@ -404,7 +465,7 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
         for (; n > 0; --n) {
 #pragma GCC unroll 8
             for (std::uint32_t k = 0; k < kN; ++k) {
-                Step<kBits>(t, data, pos[k], out[k]);
+                ChainRound<kBits>(t, data, pos[k], out[k], w[k]);
             }
         }
     }
