@@ -1,12 +1,13 @@
 // [SECTION] Lookup table, trie, the chain loop, blocks, threads and the stream end.
 //
 // The fast path looks up 14 bits at a time in `symbols_` and emits up to
-// four whole codes per lookup, four lookups to one 64-bit load, with no
-// branch per lookup: an entry without a whole code moves nothing, and a
-// round that moved nothing takes its code in the trie. Four stretches of a
-// block run side by side in one loop, each lookup waiting on the one before
-// it. The joins and the last bits of the stream are decoded code by code in
-// the trie, with every bit checked against the end.
+// four whole codes per lookup, with no branch per lookup: an entry without a
+// whole code moves nothing. Four stretches of a block run side by side in
+// one loop, each lookup waiting on the one before it, three lookups to a
+// 64-bit window loaded before the last of the round before; a round whose
+// first lookup moves nothing takes its code in the trie. The joins and the
+// last bits of the stream are decoded code by code in the trie, with every
+// bit checked against the end.
 #include "app/HuffDecoder.h"
 
 #include "app/TableText.h"
