@@ -406,10 +406,11 @@ void RunOne(Tables t, const unsigned char* data, Cursor& c, Record& r, const uns
 // kN independent dependency chains in one loop, so the processor works on
 // kN lookups at once. A round takes at most kChainRoundBits, so batches of
 // as many rounds as the nearest end allows need no test of the ends; a
-// chain that cannot move stays in place until the batch is over.
+// chain that cannot move stays in place until the batch is over. Returns
+// once a chain is within a round of its end or at a fault (`stuck`).
 template <std::uint32_t kBits, std::uint32_t kN>
-void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
-             unsigned char* const* bases) {
+void RunMany(Tables t, const unsigned char* data, Cursor* const* cursors, Record* const* records,
+             unsigned char* const* bases, bool* const* stuck) {
     // Locals, never addressed, so that they stay in registers although the
     // symbols are stored through byte pointers.
     std::uint64_t pos[kN];
@@ -417,11 +418,13 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
     std::uint64_t ends[kN];
 #pragma GCC unroll 8
     for (std::uint32_t k = 0; k < kN; ++k) {
-        pos[k] = cursors[k].pos;
-        out[k] = cursors[k].out;
-        ends[k] = cursors[k].end;
+        pos[k] = cursors[k]->pos;
+        out[k] = cursors[k]->out;
+        ends[k] = cursors[k]->end;
     }
-    bool noting = records[0].room > 0;
+    // The chains have noted as many rounds as each other.
+    Record& first = *records[0];
+    bool noting = first.size < first.room;
     std::uint64_t before[kN];
     for (std::uint32_t k = 0; k < kN; ++k) {
         before[k] = ~std::uint64_t{0};
@@ -434,6 +437,7 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
             // ends here, and RunOne marks it.
             if (pos[k] == before[k]) {
                 ends[k] = pos[k];
+                *stuck[k] = true;
             }
             before[k] = pos[k];
             const std::uint64_t left = ends[k] > pos[k] ? ends[k] - pos[k] : 0;
@@ -449,18 +453,18 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
         }
         if (noting) {
             // The first rounds, noted for the joins.
-            n = std::min<std::uint64_t>(n, records[0].room - records[0].size);
+            n = std::min<std::uint64_t>(n, first.room - first.size);
             for (std::uint64_t r = 0; r < n; ++r) {
 #pragma GCC unroll 8
                 for (std::uint32_t k = 0; k < kN; ++k) {
-                    Note(records[k], pos[k], out[k], bases[k]);
+                    Note(*records[k], pos[k], out[k], bases[k]);
                 }
 #pragma GCC unroll 8
                 for (std::uint32_t k = 0; k < kN; ++k) {
                     ChainRound<kBits>(t, data, pos[k], out[k], w[k]);
                 }
             }
-            noting = records[0].size < records[0].room;
+            noting = first.size < first.room;
             continue;
         }
         for (; n > 0; --n) {
@@ -472,23 +476,46 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
     }
 #pragma GCC unroll 8
     for (std::uint32_t k = 0; k < kN; ++k) {
-        cursors[k].pos = pos[k];
-        cursors[k].out = out[k];
-    }
-    for (std::uint32_t k = 0; k < kN; ++k) {
-        RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
+        cursors[k]->pos = pos[k];
+        cursors[k]->out = out[k];
     }
 }
 
+// The chains side by side while two or more have a round left (the rest
+// run on, interleaved, as chains end: one chain alone is several times
+// slower a round), then each on its own up to its end.
 template <std::uint32_t kBits>
 void Run(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
          unsigned char* const* bases, std::uint32_t n) {
-    if (n == 4) {
-        RunMany<kBits, 4>(t, data, cursors, records, bases);
-    } else {
+    bool stuck[kMaxChains] = {};
+    for (;;) {
+        Cursor* c[kMaxChains];
+        Record* r[kMaxChains];
+        unsigned char* b[kMaxChains];
+        bool* s[kMaxChains];
+        std::uint32_t m = 0;
         for (std::uint32_t k = 0; k < n; ++k) {
-            RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
+            if (!stuck[k] && cursors[k].end > cursors[k].pos &&
+                cursors[k].end - cursors[k].pos >= kChainRoundBits) {
+                c[m] = &cursors[k];
+                r[m] = &records[k];
+                b[m] = bases[k];
+                s[m] = &stuck[k];
+                ++m;
+            }
         }
+        if (m == 4) {
+            RunMany<kBits, 4>(t, data, c, r, b, s);
+        } else if (m == 3) {
+            RunMany<kBits, 3>(t, data, c, r, b, s);
+        } else if (m == 2) {
+            RunMany<kBits, 2>(t, data, c, r, b, s);
+        } else {
+            break;
+        }
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+        RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
     }
 }
 
