@@ -1,12 +1,13 @@
 // [SECTION] Lookup table, trie, the chain loop, blocks, threads and the stream end.
 //
 // The fast path looks up 14 bits at a time in `symbols_` and emits up to
-// four whole codes per lookup, four lookups to one 64-bit load, with no
-// branch per lookup: an entry without a whole code moves nothing, and a
-// round that moved nothing takes its code in the trie. Four stretches of a
-// block run side by side in one loop, each lookup waiting on the one before
-// it. The joins and the last bits of the stream are decoded code by code in
-// the trie, with every bit checked against the end.
+// four whole codes per lookup, with no branch per lookup: an entry without a
+// whole code moves nothing. Four stretches of a block run side by side in
+// one loop, each lookup waiting on the one before it, three lookups to a
+// 64-bit window loaded before the last of the round before; a round whose
+// first lookup moves nothing takes its code in the trie. The joins and the
+// last bits of the stream are decoded code by code in the trie, with every
+// bit checked against the end.
 #include "app/HuffDecoder.h"
 
 #include "app/TableText.h"
@@ -56,6 +57,10 @@ constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
 // from the end.
 constexpr std::uint64_t kEndMargin = 128;
 constexpr std::uint64_t kRoundBits = 56;
+// The chains' loop takes three lookups a round, after a long code or not.
+constexpr std::uint64_t kChainLookups = 3;
+constexpr std::uint64_t kChainRoundBits =
+    kChainLookups * kIndexBits + static_cast<std::uint64_t>(tqtable::kMaxPlainLength);
 constexpr std::uint64_t kMaxSymbols = std::numeric_limits<std::int32_t>::max();
 
 std::uint64_t LoadBE64(const unsigned char* p) {
@@ -319,6 +324,58 @@ inline void Step(Tables t, const unsigned char* data, std::uint64_t& pos, unsign
     }
 }
 
+inline std::uint64_t Window(const unsigned char* data, std::uint64_t pos) {
+    return LoadBE64(data + (pos >> 3)) << (pos & 7);
+}
+
+// A round of the chains' loop: `w` holds the bits from `pos` on, at least
+// 43 of them, enough for three lookups. The next window is loaded once the
+// second lookup is done, so that the load and its shift wait on no lookup
+// but the third (the loop is bound by the lookups' latency, and a load at the
+// round's start would add its own to every round). A long code at the
+// round's start is taken in the trie first; bits that match no code leave
+// the chain in place.
+template <std::uint32_t kBits>
+inline void ChainRound(Tables t, const unsigned char* data, std::uint64_t& pos, unsigned char*& out,
+                       std::uint64_t& w) {
+    static_assert(kChainLookups * kBits <= 64 - 7 - kBits, "the window holds three lookups");
+    const auto* used =
+        reinterpret_cast<const unsigned char*>(t.symbols + (std::size_t{1} << kBits));
+    auto i = static_cast<std::size_t>(w >> (64 - kBits));
+    unsigned bits = used[i];
+    if (bits == 0) [[unlikely]] {
+        const Place p = LongCode<kBits>(t, data, {pos, out});
+        pos = p.pos;
+        out = p.out;
+        w = Window(data, pos);
+        i = static_cast<std::size_t>(w >> (64 - kBits));
+        bits = used[i];
+    }
+    std::uint64_t e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    w <<= bits;
+    pos += bits;
+
+    i = static_cast<std::size_t>(w >> (64 - kBits));
+    e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    bits = used[i];
+    w <<= bits;
+    pos += bits;
+
+    const std::uint64_t next = LoadBE64(data + (pos >> 3));
+    const auto skip = static_cast<unsigned>(pos & 7);
+    i = static_cast<std::size_t>(w >> (64 - kBits));
+    e = t.symbols[i];
+    std::memcpy(out, &e, sizeof e);
+    out += reinterpret_cast<const unsigned char*>(t.symbols + i)[kCountByte];
+    bits = used[i];
+    pos += bits;
+    w = next << (skip + bits);
+}
+
 inline void Note(Record& r, std::uint64_t pos, const unsigned char* out,
                  const unsigned char* base) {
     r.starts[r.size] = pos;
@@ -347,12 +404,13 @@ void RunOne(Tables t, const unsigned char* data, Cursor& c, Record& r, const uns
 }
 
 // kN independent dependency chains in one loop, so the processor works on
-// kN lookups at once. A round takes at most kRoundBits, so batches of as
-// many rounds as the nearest end allows need no test of the ends; a chain
-// that cannot move stays in place until the batch is over.
+// kN lookups at once. A round takes at most kChainRoundBits, so batches of
+// as many rounds as the nearest end allows need no test of the ends; a
+// chain that cannot move stays in place until the batch is over. Returns
+// once a chain is within a round of its end or at a fault (`stuck`).
 template <std::uint32_t kBits, std::uint32_t kN>
-void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
-             unsigned char* const* bases) {
+void RunMany(Tables t, const unsigned char* data, Cursor* const* cursors, Record* const* records,
+             unsigned char* const* bases, bool* const* stuck) {
     // Locals, never addressed, so that they stay in registers although the
     // symbols are stored through byte pointers.
     std::uint64_t pos[kN];
@@ -360,11 +418,13 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
     std::uint64_t ends[kN];
 #pragma GCC unroll 8
     for (std::uint32_t k = 0; k < kN; ++k) {
-        pos[k] = cursors[k].pos;
-        out[k] = cursors[k].out;
-        ends[k] = cursors[k].end;
+        pos[k] = cursors[k]->pos;
+        out[k] = cursors[k]->out;
+        ends[k] = cursors[k]->end;
     }
-    bool noting = records[0].room > 0;
+    // The chains have noted as many rounds as each other.
+    Record& first = *records[0];
+    bool noting = first.size < first.room;
     std::uint64_t before[kN];
     for (std::uint32_t k = 0; k < kN; ++k) {
         before[k] = ~std::uint64_t{0};
@@ -377,56 +437,85 @@ void RunMany(Tables t, const unsigned char* data, Cursor* cursors, Record* recor
             // ends here, and RunOne marks it.
             if (pos[k] == before[k]) {
                 ends[k] = pos[k];
+                *stuck[k] = true;
             }
             before[k] = pos[k];
             const std::uint64_t left = ends[k] > pos[k] ? ends[k] - pos[k] : 0;
-            n = std::min(n, left / kRoundBits);
+            n = std::min(n, left / kChainRoundBits);
         }
         if (n == 0) {
             break;
         }
+        std::uint64_t w[kN];
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kN; ++k) {
+            w[k] = Window(data, pos[k]);
+        }
         if (noting) {
             // The first rounds, noted for the joins.
-            n = std::min<std::uint64_t>(n, records[0].room - records[0].size);
+            n = std::min<std::uint64_t>(n, first.room - first.size);
             for (std::uint64_t r = 0; r < n; ++r) {
 #pragma GCC unroll 8
                 for (std::uint32_t k = 0; k < kN; ++k) {
-                    Note(records[k], pos[k], out[k], bases[k]);
+                    Note(*records[k], pos[k], out[k], bases[k]);
                 }
 #pragma GCC unroll 8
                 for (std::uint32_t k = 0; k < kN; ++k) {
-                    Step<kBits>(t, data, pos[k], out[k]);
+                    ChainRound<kBits>(t, data, pos[k], out[k], w[k]);
                 }
             }
-            noting = records[0].size < records[0].room;
+            noting = first.size < first.room;
             continue;
         }
         for (; n > 0; --n) {
 #pragma GCC unroll 8
             for (std::uint32_t k = 0; k < kN; ++k) {
-                Step<kBits>(t, data, pos[k], out[k]);
+                ChainRound<kBits>(t, data, pos[k], out[k], w[k]);
             }
         }
     }
 #pragma GCC unroll 8
     for (std::uint32_t k = 0; k < kN; ++k) {
-        cursors[k].pos = pos[k];
-        cursors[k].out = out[k];
-    }
-    for (std::uint32_t k = 0; k < kN; ++k) {
-        RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
+        cursors[k]->pos = pos[k];
+        cursors[k]->out = out[k];
     }
 }
 
+// The chains side by side while two or more have a round left (the rest
+// run on, interleaved, as chains end: one chain alone is several times
+// slower a round), then each on its own up to its end.
 template <std::uint32_t kBits>
 void Run(Tables t, const unsigned char* data, Cursor* cursors, Record* records,
          unsigned char* const* bases, std::uint32_t n) {
-    if (n == 4) {
-        RunMany<kBits, 4>(t, data, cursors, records, bases);
-    } else {
+    bool stuck[kMaxChains] = {};
+    for (;;) {
+        Cursor* c[kMaxChains];
+        Record* r[kMaxChains];
+        unsigned char* b[kMaxChains];
+        bool* s[kMaxChains];
+        std::uint32_t m = 0;
         for (std::uint32_t k = 0; k < n; ++k) {
-            RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
+            if (!stuck[k] && cursors[k].end > cursors[k].pos &&
+                cursors[k].end - cursors[k].pos >= kChainRoundBits) {
+                c[m] = &cursors[k];
+                r[m] = &records[k];
+                b[m] = bases[k];
+                s[m] = &stuck[k];
+                ++m;
+            }
         }
+        if (m == 4) {
+            RunMany<kBits, 4>(t, data, c, r, b, s);
+        } else if (m == 3) {
+            RunMany<kBits, 3>(t, data, c, r, b, s);
+        } else if (m == 2) {
+            RunMany<kBits, 2>(t, data, c, r, b, s);
+        } else {
+            break;
+        }
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+        RunOne<kBits>(t, data, cursors[k], records[k], bases[k]);
     }
 }
 
