@@ -40,7 +40,8 @@ constexpr double kMaxSpoiledShare = 32;
 
 // Store in one shift fewer. With no bit pending it writes the stale bits
 // instead of zeros; the next store starts at the same byte and writes them
-// again, and every packing pass ends in a Store.
+// again, and every packing pass ends in a Store (a thread's block but the
+// last, in the copy of its tail, which covers them too).
 inline void StoreSpare(unsigned char* out, BitSink& s) {
     std::uint64_t word = s.acc << ((64 - s.n) & 63);
     if constexpr (std::endian::native == std::endian::little) {
