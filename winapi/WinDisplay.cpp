@@ -511,9 +511,21 @@ bool Supported(const BITMAPINFO* info) {
 
 // Copies destination pixel (x, y) of the rectangle from image pixel
 // (sx(x), row(y)) through `pick`, which answers false for pixels the image
-// lacks; then shows what changed. Lock held.
-template <class Pick>
-void Draw(HWND window, Canvas& c, bool real, int x0, int y0, int w, int h, Pick pick) {
+// lacks, into the window's canvas; then shows what changed. False when the
+// window has no client size or its canvas cannot be had.
+template <class Pick> bool Draw(HWND window, int x0, int y0, int w, int h, Pick pick) {
+    bool real = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (!ClientSize(window, &clientWidth, &clientHeight, &real)) {
+        return false;
+    }
+    Lock lock(D().mutex);
+    Canvas* canvas = CanvasLocked(window, clientWidth, clientHeight);
+    if (canvas == nullptr) {
+        return false;
+    }
+    Canvas& c = *canvas;
     const int left = std::max(x0, 0);
     const int top = std::max(y0, 0);
     // The far edges in 64 bits: a rectangle may reach past the largest int.
@@ -522,7 +534,7 @@ void Draw(HWND window, Canvas& c, bool real, int x0, int y0, int w, int h, Pick 
     const auto bottom =
         static_cast<int>(std::min<long long>(static_cast<long long>(y0) + h, c.height));
     if (left >= right || top >= bottom) {
-        return;
+        return true;
     }
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
@@ -537,6 +549,7 @@ void Draw(HWND window, Canvas& c, bool real, int x0, int y0, int w, int h, Pick 
         winapi::sdl::Present(window, c.pixels.data(), c.width, c.height,
                              {left, top, right, bottom});
     }
+    return true;
 }
 
 // Pixel (x, y) of the image, y counted from its top row; false outside.
@@ -584,23 +597,12 @@ int WINAPI SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD he
     const long topRow = info->bmiHeader.biHeight < 0
                             ? ySrc
                             : imageHeight - static_cast<long>(ySrc) - static_cast<long>(height);
-    bool real = false;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    if (!ClientSize(window, &clientWidth, &clientHeight, &real)) {
-        return 0;
-    }
-    Lock lock(D().mutex);
-    Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
-    if (c == nullptr) {
-        return 0;
-    }
-    Draw(window, *c, real, xDest, yDest, static_cast<int>(width), static_cast<int>(height),
-         [&](int x, int y, std::uint32_t* p) {
-             return ImagePixel(info, bits, startScan, lines, static_cast<long>(xSrc) + x,
-                               topRow + y, p);
-         });
-    return static_cast<int>(lines);
+    const bool drawn = Draw(window, xDest, yDest, static_cast<int>(width), static_cast<int>(height),
+                            [&](int x, int y, std::uint32_t* p) {
+                                return ImagePixel(info, bits, startScan, lines,
+                                                  static_cast<long>(xSrc) + x, topRow + y, p);
+                            });
+    return drawn ? static_cast<int>(lines) : 0;
 }
 
 int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
@@ -624,26 +626,15 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         return static_cast<int>(imageHeight);
     }
     const long topRow = info->bmiHeader.biHeight < 0 ? ySrc : imageHeight - ySrc - srcHeight;
-    bool real = false;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    if (!ClientSize(window, &clientWidth, &clientHeight, &real)) {
-        return 0;
-    }
-    Lock lock(D().mutex);
-    Canvas* c = CanvasLocked(window, clientWidth, clientHeight);
-    if (c == nullptr) {
-        return 0;
-    }
     const auto lines = static_cast<UINT>(imageHeight);
-    Draw(window, *c, real, xDest, yDest, destWidth, destHeight,
-         [&](int x, int y, std::uint32_t* p) {
-             // The centre of each destination pixel, in source pixels.
-             const long sx = (2L * x + 1) * srcWidth / (2L * destWidth);
-             const long sy = (2L * y + 1) * srcHeight / (2L * destHeight);
-             return ImagePixel(info, bits, 0, lines, xSrc + sx, topRow + sy, p);
-         });
-    return static_cast<int>(imageHeight);
+    const bool drawn =
+        Draw(window, xDest, yDest, destWidth, destHeight, [&](int x, int y, std::uint32_t* p) {
+            // The centre of each destination pixel, in source pixels.
+            const long sx = (2L * x + 1) * srcWidth / (2L * destWidth);
+            const long sy = (2L * y + 1) * srcHeight / (2L * destHeight);
+            return ImagePixel(info, bits, 0, lines, xSrc + sx, topRow + sy, p);
+        });
+    return drawn ? static_cast<int>(imageHeight) : 0;
 }
 
 HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
